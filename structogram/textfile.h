@@ -1,0 +1,38 @@
+// Host files opened with DOS text-mode semantics: reading drops CR bytes and ends at a Ctrl-Z
+// byte; writing puts CR LF for every newline. The host errno of a failed call is left in errno.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kvad {
+
+class TextFile {
+public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile() { close(); }
+
+    // fopen "r" / "w" with text translation; false (errno set) on failure.
+    [[nodiscard]] bool open_read(const std::string& name);
+    [[nodiscard]] bool open_write(const std::string& name);
+    bool is_open() const { return file_ != nullptr; }
+
+    // fgets: reads up to size - 1 characters, stopping after a newline; NUL-terminates.
+    // Returns false at the end of the file (or a Ctrl-Z) with nothing read.
+    bool read_line(char* buffer, int size);
+
+    // Writes the characters, each newline as CR LF. False on a write error.
+    bool write(const char* text, std::size_t length);
+    bool write(const std::string& text) { return write(text.data(), text.size()); }
+
+    // Closes the file; false if a buffered write failed.
+    bool close();
+
+private:
+    std::FILE* file_ = nullptr;
+    bool at_end_ = false;  // a Ctrl-Z was read
+};
+
+}  // namespace kvad
