@@ -1,0 +1,23 @@
+// kvad's command line and run driver: options into the settings, the file names, the two passes
+// and the page rearrangement in their order, and the exit code.
+#pragma once
+
+#include <string>
+
+namespace kvad {
+
+// The whole program: parses the arguments, runs the driver and returns the exit code.
+int kvad_main(int argc, char** argv);
+
+// Runs the passes on source_name with the current settings; returns the exit code.
+int run_driver();
+
+// The name of the derived file: source_name up to its first "." followed by extension, cut at
+// 64 characters.
+std::string derived_name(const std::string& source, const char* extension);
+
+// Whether name is the source file itself (the same file on disk, however it is named). A file is
+// never created over the source: such a creation fails with EEXIST.
+bool same_file_as_source(const std::string& name);
+
+}  // namespace kvad

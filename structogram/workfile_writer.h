@@ -1,0 +1,40 @@
+// Writing the work file in the analysis pass: text collected into records, structure records
+// written when a structure opens and rewritten in place when it closes, part and end records.
+// Every failure prints its error line and ends the program with exit code 255.
+#pragma once
+
+#include <cstdint>
+
+#include "statements.h"
+
+namespace kvad {
+
+// The counters a structure record carries.
+struct struct_counts {
+    int32_t next_part_pos = 0;
+    int16_t loops = 0;
+    int16_t columns = 0;
+    int16_t empties = 0;
+};
+
+// Appends one character to the pending text; a line end is dropped when it would be the first
+// character of a text record.
+void put_char(char c);
+
+// Writes the pending text as one text record at the end of the file; work_pos is then the end.
+void flush_text();
+
+// Writes the structure record of s with the counts at record_pos.
+void write_struct_record(int32_t record_pos, const statement& s, const struct_counts& counts);
+
+// Appends a part record: the part kind, the innermost structure's statement and the statement
+// that caused the part.
+void write_part_record(uint8_t part_kind, const statement& structure, const statement& cause);
+
+// Appends the end record.
+void write_end_record();
+
+// Empties the pending text and sets work_pos to 0 (the work file itself is not touched).
+void reset_work_writer();
+
+}  // namespace kvad
