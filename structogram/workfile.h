@@ -30,8 +30,8 @@ inline constexpr uint8_t part_structure_end = 2;
 inline constexpr uint8_t part_body_begins = 3;
 inline constexpr uint8_t part_do_condition_begins = 7;
 
-// The open work file (a host file descriptor) and the current position in it; both are defined
-// with the writing side (workfile_writer.cpp).
+// The open work file (a host file descriptor) and the current position in it; both are defined in
+// workfile.cpp.
 extern int work_fd;
 extern int32_t work_pos;
 

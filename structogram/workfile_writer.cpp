@@ -11,9 +11,6 @@
 
 namespace kvad {
 
-int work_fd = -1;
-int32_t work_pos = 0;
-
 namespace {
 
 // The first three bytes are the header of the pending text record.
