@@ -1,0 +1,1 @@
+if (a) x; else y;
