@@ -405,7 +405,12 @@ void handle_statement(statement* s) {
         }
         break;
     case group_part:
-        if (s->level == t.stmt->level && (t.allowed & allow_parts) != 0) {
+        if ((s->kind == kind_else || s->kind == kind_elsif) && t.state == state_head &&
+            s->level == t.stmt->level) {
+            // An else while its if is still in its head is reported and dropped whole; the
+            // condition's text stays in one piece.
+            report_not_allowed();
+        } else if (s->level == t.stmt->level && (t.allowed & allow_parts) != 0) {
             flush_text();
             cssaform();
             line_kinds |= line_has_part;
