@@ -52,7 +52,11 @@ constexpr std::array<const char*, 16> error_texts = {
 
 constexpr int message_buffer_size = 256;
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+    std::string s = std::to_string(n);
+    if (n < 10) s.insert(0, 1, '0');
+    return s;
+}
 
 // The table texts are the only formats; arguments are data.
 void print_formatted(const std::string& text, va_list args) {
