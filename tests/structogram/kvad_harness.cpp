@@ -1,10 +1,12 @@
 #include "kvad_harness.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +161,44 @@ run_result run_kvad(const std::vector<std::string>& args) {
     r.exit_code = kvad::kvad_main(static_cast<int>(storage.size()), argv.data());
     std::fflush(stdout);
     r.output = testing::internal::GetCapturedStdout();
+    return r;
+}
+
+}  // namespace kvad_harness
+
+namespace kvad_harness {
+
+namespace {
+
+std::string shell_quoted(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+}  // namespace
+
+binary_result run_kvad_binary(const std::vector<std::string>& args) {
+    std::string command = shell_quoted(KVAD_BINARY);
+    for (const std::string& a : args) command += " " + shell_quoted(a);
+    command += " 2>kvad_stderr.txt";
+    binary_result r;
+    std::FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) {
+        ADD_FAILURE() << "popen failed";
+        return r;
+    }
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.output.append(buffer, n);
+    const int status = ::pclose(p);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.errors = read_file("kvad_stderr.txt");
+    std::filesystem::remove("kvad_stderr.txt");
     return r;
 }
 

@@ -53,4 +53,14 @@ struct run_result {
 // Runs kvad_main with the arguments (program name added) on fresh settings.
 run_result run_kvad(const std::vector<std::string>& args);
 
+struct binary_result {
+    std::string output;  // standard output
+    std::string errors;  // standard error
+    int exit_code = -1;
+};
+
+// Runs the built kvad program with the arguments in the current directory, for the runs that end
+// the program from inside a pass.
+binary_result run_kvad_binary(const std::vector<std::string>& args);
+
 }  // namespace kvad_harness
