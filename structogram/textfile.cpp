@@ -1,15 +1,20 @@
 #include "textfile.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kvad {
 
 namespace {
-constexpr int ctrl_z = 0x1a;
+constexpr char ctrl_z = 0x1a;
+constexpr std::size_t read_buffer_size = 64 * 1024;
 }
 
 bool TextFile::open_read(const std::string& name) {
     close();
     file_ = std::fopen(name.c_str(), "rb");
     at_end_ = false;
+    in_pos_ = in_len_ = 0;
     return file_ != nullptr;
 }
 
@@ -17,22 +22,43 @@ bool TextFile::open_write(const std::string& name) {
     close();
     file_ = std::fopen(name.c_str(), "wb");
     at_end_ = false;
+    in_pos_ = in_len_ = 0;
     return file_ != nullptr;
 }
 
 bool TextFile::read_line(char* buffer, int size) {
     if (file_ == nullptr || at_end_ || size < 1) return false;
-    int n = 0;
-    while (n < size - 1) {
-        const int c = std::getc(file_);
-        if (c == EOF) break;
-        if (c == ctrl_z) {
+    std::size_t n = 0;
+    const auto limit = static_cast<std::size_t>(size - 1);
+    while (n < limit) {
+        if (in_pos_ == in_len_) {
+            if (in_.empty()) in_.resize(read_buffer_size);
+            in_len_ = std::fread(in_.data(), 1, in_.size(), file_);
+            in_pos_ = 0;
+            if (in_len_ == 0) break;
+        }
+        // The span up to the next newline (or as much as fits) is copied in runs between CRs;
+        // a Ctrl-Z ends the file.
+        const char* p = in_.data() + in_pos_;
+        std::size_t span = std::min(in_len_ - in_pos_, limit - n);
+        const void* nl = std::memchr(p, '\n', span);
+        if (nl != nullptr) span = static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1;
+        const void* eof = std::memchr(p, ctrl_z, span);
+        if (eof != nullptr) span = static_cast<std::size_t>(static_cast<const char*>(eof) - p);
+        for (std::size_t k = 0; k < span;) {
+            const void* cr = std::memchr(p + k, '\r', span - k);
+            const std::size_t e = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : span;
+            std::memcpy(buffer + n, p + k, e - k);
+            n += e - k;
+            k = cr != nullptr ? e + 1 : span;
+        }
+        in_pos_ += span;
+        if (eof != nullptr) {
+            ++in_pos_;
             at_end_ = true;
             break;
         }
-        if (c == '\r') continue;
-        buffer[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+        if (nl != nullptr) break;
     }
     buffer[n] = '\0';
     return n > 0;
@@ -40,9 +66,15 @@ bool TextFile::read_line(char* buffer, int size) {
 
 bool TextFile::write(const char* text, std::size_t length) {
     if (file_ == nullptr) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '\n' && std::putc('\r', file_) == EOF) return false;
-        if (std::putc(static_cast<unsigned char>(text[i]), file_) == EOF) return false;
+    // Runs between newlines go out whole; each newline becomes CR LF.
+    std::size_t start = 0;
+    while (start < length) {
+        const void* found = std::memchr(text + start, '\n', length - start);
+        const std::size_t end = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : length;
+        if (end > start && std::fwrite(text + start, 1, end - start, file_) != end - start) return false;
+        if (found == nullptr) break;
+        if (std::fwrite("\r\n", 1, 2, file_) != 2) return false;
+        start = end + 1;
     }
     return true;
 }
@@ -51,6 +83,8 @@ bool TextFile::close() {
     if (file_ == nullptr) return true;
     const bool ok = std::fclose(file_) == 0;
     file_ = nullptr;
+    in_pos_ = in_len_ = 0;
+    std::vector<char>().swap(in_);
     return ok;
 }
 

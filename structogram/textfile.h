@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kvad {
 
@@ -33,6 +34,10 @@ public:
 private:
     std::FILE* file_ = nullptr;
     bool at_end_ = false;  // a Ctrl-Z was read
+    // Reading goes through a buffer of its own, scanned without a call per character.
+    std::vector<char> in_;
+    std::size_t in_pos_ = 0;
+    std::size_t in_len_ = 0;
 };
 
 }  // namespace kvad
