@@ -29,6 +29,7 @@ void Cpu::reset() {
     if_ = true;
     check_needed_ = true;
     depth_ = 0;
+    current_ = nullptr;
 }
 
 void Cpu::sti() {
@@ -80,7 +81,11 @@ bool Cpu::deliver_one() {
 ReturnKind Cpu::enter(FarPtr target, int vector, bool hardware, bool clear_if, uint16_t pushed,
                       Regs& regs) {
     if (depth_ >= max_depth) fatal("interrupt nesting too deep");
-    frames_[depth_++] = Frame{pushed, ReturnKind::iret, target, vector, hardware};
+    Frame frame{pushed, ReturnKind::iret, target, vector, hardware};
+    Frame* const outer = current_;
+    const int outer_depth = depth_;
+    current_ = &frame;
+    depth_ = outer_depth + 1;
     if (clear_if) if_ = false;
     regs.flags = static_cast<uint16_t>((pushed & ~(flag_if | flag_tf)) | (if_ ? flag_if : 0));
 
@@ -94,16 +99,17 @@ ReturnKind Cpu::enter(FarPtr target, int vector, bool hardware, bool clear_if, u
             m_.handlers.note_stray(target);
     }
 
-    const Frame done = frames_[--depth_];
-    if (done.ret == ReturnKind::iret) {
-        regs.flags = done.stacked_flags;
-        if_ = (done.stacked_flags & flag_if) != 0;
+    current_ = outer;
+    depth_ = outer_depth;
+    if (frame.ret == ReturnKind::iret) {
+        regs.flags = frame.stacked_flags;
+        if_ = (frame.stacked_flags & flag_if) != 0;
     } else {
         // RETF leaves FLAGS as the handler had them; IF is the CPU's.
         regs.flags = static_cast<uint16_t>((regs.flags & ~flag_if) | (if_ ? flag_if : 0));
     }
     if (if_) check_needed_ = true;
-    return done.ret;
+    return frame.ret;
 }
 
 ReturnKind Cpu::int86(uint8_t n, Regs& regs) {

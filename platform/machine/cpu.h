@@ -11,7 +11,6 @@
 // "pc: interrupt nesting too deep" and ends the process with status 125.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "clock.h"
@@ -61,10 +60,25 @@ public:
     // PUSHF + CALL FAR target: how a handler chains to the one it replaced (IF unchanged).
     ReturnKind call_as_interrupt(FarPtr target, Regs& regs);
 
-    // The innermost frame; only meaningful inside a handler (depth() > 0).
-    Frame& frame() { return frames_[depth_ > 0 ? depth_ - 1 : 0]; }
+    // The innermost frame; only meaningful inside a handler (depth() > 0). Frames live on the
+    // host stack of the call that entered the handler and each call puts back the frame and the
+    // depth it found, so a program that switches stacks (coroutines) inside a handler finds its
+    // own frames again when it returns.
+    Frame& frame() { return current_ != nullptr ? *current_ : outside_; }
     int depth() const { return depth_; }
     static constexpr int max_depth = 64;
+
+    // The frames of the stack that is running. A coroutine switch takes the context of the
+    // stack it leaves and puts back the one of the stack it enters (a fresh stack: {}).
+    struct StackContext {
+        Frame* frame = nullptr;
+        int depth = 0;
+    };
+    StackContext stack_context() const { return {current_, depth_}; }
+    void set_stack_context(StackContext c) {
+        current_ = c.frame;
+        depth_ = c.depth;
+    }
 
     uint64_t deliveries() const { return deliveries_; }  // IRQs delivered so far
 
@@ -86,7 +100,8 @@ private:
     uint64_t ticks_accounted_ = 0;
     uint64_t deliveries_ = 0;
     int depth_ = 0;
-    std::array<Frame, max_depth> frames_{};
+    Frame* current_ = nullptr;
+    Frame outside_{};  // what frame() gives outside every handler
 };
 
 }  // namespace pc
