@@ -25,9 +25,7 @@ std::string page_file_name(int page) {
     std::size_t base = output_name.find('.');
     if (base == std::string::npos) base = output_name.size();
     if (base == 0 && !output_name.empty()) base = 1;
-    std::array<char, 8> ext{};
-    std::snprintf(ext.data(), ext.size(), ".k%02d", page);
-    return output_name.substr(0, base) + ext.data();
+    return output_name.substr(0, base) + (page < 10 ? ".k0" : ".k") + std::to_string(page);
 }
 
 [[noreturn]] void fail(const char* operation, int error_number, int text, int exit_code) {
