@@ -28,7 +28,8 @@ BENCHMARK(BM_CheckpointNothingPending)->Arg(0)->Arg(1);
 
 void BM_PortRead(benchmark::State& state) {
     pc::Machine m;
-    for (auto _ : state) benchmark::DoNotOptimize(m.in8(0x60));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.in8(0x60));
 }
 BENCHMARK(BM_PortRead);
 
@@ -52,11 +53,12 @@ void BM_VirtualMinuteAtFastTimeBase(benchmark::State& state) {
         m.out8(0x43, 0x36);
         m.out8(0x40, 0x00);
         m.out8(0x40, 0x20);
-        while (m.now() < 60 * pc::pit_hz) m.cpu.wait_for_interrupt();
+        while (m.now() < 60 * pc::pit_hz)
+            m.cpu.wait_for_interrupt();
         benchmark::DoNotOptimize(ticks);
     }
     state.counters["ticks"] = static_cast<double>(ticks);
 }
 BENCHMARK(BM_VirtualMinuteAtFastTimeBase)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

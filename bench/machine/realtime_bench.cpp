@@ -31,9 +31,11 @@ double cpu_seconds() {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-double clocks_to_ms(uint64_t c) { return static_cast<double>(c) * 1000.0 / static_cast<double>(pc::pit_hz); }
+double clocks_to_ms(uint64_t c) {
+    return static_cast<double>(c) * 1000.0 / static_cast<double>(pc::pit_hz);
+}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
@@ -48,10 +50,11 @@ int main(int argc, char** argv) {
     m.out8(0x43, 0x36);
     m.out8(0x40, static_cast<uint8_t>(divisor));
     m.out8(0x40, static_cast<uint8_t>(divisor >> 8));
-    epoch = m.pit.channel(0).loaded_at;  // tick k of the new count falls at epoch + k * divisor
+    epoch = m.pit.channel(0).loaded_at; // tick k of the new count falls at epoch + k * divisor
     const uint64_t end = epoch + static_cast<uint64_t>(seconds * static_cast<double>(pc::pit_hz));
     const double cpu0 = cpu_seconds();
-    while (m.now() < end) m.cpu.wait_for_interrupt();
+    while (m.now() < end)
+        m.cpu.wait_for_interrupt();
     const double cpu_idle = cpu_seconds() - cpu0;
     m.cpu.cli();
     const uint64_t due = m.clock.ticks_due();
@@ -60,11 +63,15 @@ int main(int argc, char** argv) {
     std::vector<uint64_t> sorted = lateness_clocks;
     std::sort(sorted.begin(), sorted.end());
     const auto pct = [&](double p) {
-        return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())))];
+        return sorted.empty() ? 0
+                              : sorted[std::min(sorted.size() - 1,
+                                                static_cast<std::size_t>(
+                                                    p * static_cast<double>(sorted.size())))];
     };
     std::printf("real clock, %.0f s at 145.65 Hz: %llu ticks due, %llu delivered (%s)\n", seconds,
                 static_cast<unsigned long long>(due), static_cast<unsigned long long>(delivered),
-                due == delivered + m.pic.pending_ticks() && m.pic.pending_ticks() <= 1 ? "exact" : "MISSING");
+                due == delivered + m.pic.pending_ticks() && m.pic.pending_ticks() <= 1 ? "exact"
+                                                                                       : "MISSING");
     std::printf("lateness: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", clocks_to_ms(pct(0.50)),
                 clocks_to_ms(pct(0.99)), clocks_to_ms(sorted.empty() ? 0 : sorted.back()));
     std::printf("cpu while idle: %.2f %% of a core\n", 100.0 * cpu_idle / seconds);

@@ -44,7 +44,9 @@ timespec to_timespec(uint64_t ns) {
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
               std::atomic<uint32_t>::is_always_lock_free);
 
-uint32_t* futex_word(std::atomic<uint32_t>& a) { return reinterpret_cast<uint32_t*>(&a); }
+uint32_t* futex_word(std::atomic<uint32_t>& a) {
+    return reinterpret_cast<uint32_t*>(&a);
+}
 
 void futex_wait(std::atomic<uint32_t>& word, uint32_t expected, const timespec* timeout) {
     syscall(SYS_futex, futex_word(word), FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0);
@@ -54,7 +56,7 @@ void futex_wake(std::atomic<uint32_t>& word) {
     syscall(SYS_futex, futex_word(word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-}  // namespace
+} // namespace
 
 // The real-time tick source. The thread sleeps on a timerfd armed at the absolute host time of
 // the next tick (or the alarm, if sooner), computed from the tick's number in the current count.
@@ -103,7 +105,7 @@ struct Clock::RealTicker {
         if (tfd >= 0) {
             uint64_t expirations = 0;
             const ssize_t got = read(tfd, &expirations, sizeof expirations);
-            (void)got;  // EINTR or a re-arm: the loop looks at the time again either way
+            (void)got; // EINTR or a re-arm: the loop looks at the time again either way
             return;
         }
         // Without a timerfd: sleep in steps of at most a millisecond, so re-arming is noticed.
@@ -165,9 +167,13 @@ Clock::Clock(ClockMode mode) : mode_(mode) {
 
 Clock::~Clock() = default;
 
-bool Clock::real_ok() const { return real_ && real_->tfd >= 0; }
+bool Clock::real_ok() const {
+    return real_ && real_->tfd >= 0;
+}
 
-uint64_t Clock::now() const { return real_ ? real_->now() : now_; }
+uint64_t Clock::now() const {
+    return real_ ? real_->now() : now_;
+}
 
 void Clock::charge(uint64_t pit_clocks) {
     if (real_ || pit_clocks == 0) return;
@@ -293,4 +299,4 @@ void Clock::wake() {
     futex_wake(attention_);
 }
 
-}  // namespace pc
+} // namespace pc

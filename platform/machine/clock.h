@@ -20,14 +20,19 @@ namespace pc {
 
 enum class ClockMode : uint8_t { virtual_time, real_time };
 
-inline constexpr uint64_t time_call_us = 400;  // machine time one call of the run-time's time() costs
+inline constexpr uint64_t time_call_us =
+    400; // machine time one call of the run-time's time() costs
 inline constexpr uint64_t no_deadline = UINT64_MAX;
 
-constexpr uint64_t ms_to_clocks(uint64_t ms) { return ms * 1193182 / 1000; }
-constexpr uint64_t us_to_clocks(uint64_t us) { return us * 1193182 / 1000000; }
+constexpr uint64_t ms_to_clocks(uint64_t ms) {
+    return ms * 1193182 / 1000;
+}
+constexpr uint64_t us_to_clocks(uint64_t us) {
+    return us * 1193182 / 1000000;
+}
 
 class Clock {
-public:
+  public:
     explicit Clock(ClockMode mode);
     ~Clock();
     Clock(const Clock&) = delete;
@@ -39,20 +44,20 @@ public:
 
     // Fixed charges. They move the virtual clock; the real clock moves by itself.
     void charge(uint64_t pit_clocks);
-    void charge_us(uint64_t us);  // exact over many calls: fractions of a clock are carried
+    void charge_us(uint64_t us); // exact over many calls: fractions of a clock are carried
     void charge_time_call() { charge_us(time_call_us); }
 
     // Channel 0: a count loaded now restarts the ticks; tick k then falls at now + k * period.
     void restart_ticks(uint32_t period_clocks);
     uint32_t tick_period() const { return period_; }
-    uint64_t ticks_due();        // ticks fallen due since machine time 0, all periods together
+    uint64_t ticks_due(); // ticks fallen due since machine time 0, all periods together
     uint64_t next_tick_at() const;
 
     // One alarm, taken at the first checkpoint at or after its time.
     void set_alarm(uint64_t at);
     void cancel_alarm();
     std::optional<uint64_t> alarm() const;
-    bool take_alarm();  // true once, when the alarm has run out; it is then cancelled
+    bool take_alarm(); // true once, when the alarm has run out; it is then cancelled
 
     // Changes whenever something may have fallen due (a tick, the alarm, a wake). A checkpoint
     // compares it with the value it last saw: one relaxed atomic load.
@@ -68,9 +73,9 @@ public:
     // The time of day at machine time 0, in seconds since 1970 (the host's, rounded down).
     int64_t start_unix_seconds = 0;
 
-    struct RealTicker;  // the timerfd thread
+    struct RealTicker; // the timerfd thread
 
-private:
+  private:
     uint64_t virtual_next_event(uint64_t deadline) const;
     void bump() { attention_.fetch_add(1, std::memory_order_seq_cst); }
 
@@ -78,12 +83,12 @@ private:
     std::atomic<uint32_t> attention_{0};
     // Virtual time and the virtual tick source (CPU thread only).
     uint64_t now_ = 0;
-    uint64_t charge_fraction_ = 0;  // in millionths of a clock
+    uint64_t charge_fraction_ = 0; // in millionths of a clock
     uint32_t period_ = 65536;
-    uint64_t epoch_ = 0;            // when the current count was loaded
-    uint64_t epoch_ticks_ = 0;      // ticks due before it
+    uint64_t epoch_ = 0;       // when the current count was loaded
+    uint64_t epoch_ticks_ = 0; // ticks due before it
     std::optional<uint64_t> alarm_;
     std::unique_ptr<RealTicker> real_;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -21,7 +21,7 @@ constexpr uint64_t hopeless_wait_clocks = 600 * pit_hz;
     std::exit(125);
 }
 
-}  // namespace
+} // namespace
 
 Cpu::Cpu(Machine& m) : m_(m), clock_(m.clock) {}
 
@@ -144,8 +144,12 @@ bool Cpu::idle_wait(uint64_t deadline) {
     }
 }
 
-void Cpu::wait_for_interrupt() { idle_wait(no_deadline); }
+void Cpu::wait_for_interrupt() {
+    idle_wait(no_deadline);
+}
 
-bool Cpu::wait_until(uint64_t deadline) { return idle_wait(deadline); }
+bool Cpu::wait_until(uint64_t deadline) {
+    return idle_wait(deadline);
+}
 
-}  // namespace pc
+} // namespace pc

@@ -23,22 +23,22 @@ class Machine;
 
 // What a handler can see of the call that entered it, and how it will return.
 struct Frame {
-    uint16_t stacked_flags = 0;         // the flags image the call pushed; writable, as [BP+6] is
-    ReturnKind ret = ReturnKind::iret;  // set by the handler before it returns
-    FarPtr target{};                    // the handler's far address
-    int vector = -1;                    // the vector called through, -1 for a direct far call
-    bool hardware = false;              // entered by an IRQ
+    uint16_t stacked_flags = 0;        // the flags image the call pushed; writable, as [BP+6] is
+    ReturnKind ret = ReturnKind::iret; // set by the handler before it returns
+    FarPtr target{};                   // the handler's far address
+    int vector = -1;                   // the vector called through, -1 for a direct far call
+    bool hardware = false;             // entered by an IRQ
 };
 
 class Cpu {
-public:
+  public:
     explicit Cpu(Machine& m);
 
     bool interrupts_enabled() const { return if_; }
     void cli() { if_ = false; }
-    void sti();                      // sets IF, then a checkpoint
-    [[nodiscard]] bool save_and_cli();  // the previous IF, for restore()
-    void restore(bool saved_if);     // a checkpoint when it sets IF
+    void sti();                        // sets IF, then a checkpoint
+    [[nodiscard]] bool save_and_cli(); // the previous IF, for restore()
+    void restore(bool saved_if);       // a checkpoint when it sets IF
 
     // Delivers what is pending if IF is set. Nothing pending costs one atomic load and a test.
     void checkpoint() {
@@ -80,11 +80,11 @@ public:
         depth_ = c.depth;
     }
 
-    uint64_t deliveries() const { return deliveries_; }  // IRQs delivered so far
+    uint64_t deliveries() const { return deliveries_; } // IRQs delivered so far
 
     void reset();
 
-private:
+  private:
     void service();
     bool deliver_one();
     ReturnKind enter(FarPtr target, int vector, bool hardware, bool clear_if, uint16_t pushed,
@@ -101,7 +101,7 @@ private:
     uint64_t deliveries_ = 0;
     int depth_ = 0;
     Frame* current_ = nullptr;
-    Frame outside_{};  // what frame() gives outside every handler
+    Frame outside_{}; // what frame() gives outside every handler
 };
 
-}  // namespace pc
+} // namespace pc

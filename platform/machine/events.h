@@ -11,15 +11,15 @@
 namespace pc {
 
 enum class EventKind : uint8_t {
-    pit0,  // a complete count was written to channel 0: value = divisor (1-65536)
-    pit2,  // the same for channel 2
-    spk,   // port 61h bits 0-1 changed: value = the new bits (the tone sounds at 3)
-    key,   // the keyboard controller received a scan code (E0 is its own event)
-    bios,  // the BIOS keyboard handler itself received a scan code
+    pit0, // a complete count was written to channel 0: value = divisor (1-65536)
+    pit2, // the same for channel 2
+    spk,  // port 61h bits 0-1 changed: value = the new bits (the tone sounds at 3)
+    key,  // the keyboard controller received a scan code (E0 is its own event)
+    bios, // the BIOS keyboard handler itself received a scan code
 };
 
 struct MachineEvent {
-    uint64_t time = 0;  // PIT input clocks since machine time 0
+    uint64_t time = 0; // PIT input clocks since machine time 0
     EventKind kind = EventKind::pit0;
     uint32_t value = 0;
 };
@@ -33,12 +33,12 @@ std::size_t format_event(const MachineEvent& e, char* buf, std::size_t size);
 
 // How the program asked for a key.
 enum class KeyAsk : uint8_t {
-    read,  // a read that waits for a key (INT 16h 00h/10h, getch ...)
-    test,  // a test whether one is waiting (INT 16h 01h/11h, kbhit ...)
+    read, // a read that waits for a key (INT 16h 00h/10h, getch ...)
+    test, // a test whether one is waiting (INT 16h 01h/11h, kbhit ...)
 };
 
 class MachineObserver {
-public:
+  public:
     virtual ~MachineObserver() = default;
     virtual void on_event(const MachineEvent&) {}
     // The program asks for a key; the BIOS keyboard services call this before they look at the
@@ -50,4 +50,4 @@ public:
     virtual void on_alarm() {}
 };
 
-}  // namespace pc
+} // namespace pc

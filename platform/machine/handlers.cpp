@@ -39,7 +39,7 @@ void HandlerTable::clear() {
 
 bool VectorHook::install(Machine& m, uint8_t n, Handler fn, const char* description) {
     const std::optional<FarPtr> at = m.handlers.add(fn, description);
-    if (!at) return false;
+    if (!at || m.getvect(n) == *at) return false;
     machine_ = &m;
     vector_ = n;
     address_ = *at;
@@ -65,4 +65,4 @@ bool VectorHook::unhook() {
     return true;
 }
 
-}  // namespace pc
+} // namespace pc

@@ -20,20 +20,21 @@ class Machine;
 
 struct HandlerEntry {
     Handler fn = nullptr;
-    const char* description = "";  // static text: "BIOS keyboard", "kernel timer" ...
+    const char* description = ""; // static text: "BIOS keyboard", "kernel timer" ...
 };
 
 // Every native handler has one far address in handler_segment (F000h), so that the vector table
 // holds real far pointers: getvect, setvect, chaining and comparing vectors behave as on a PC.
 // Each address holds an IRET byte (CFh) in memory, for a program that looks there.
 class HandlerTable {
-public:
+  public:
     explicit HandlerTable(Memory& mem) : mem_(mem) {}
 
-    // The far address of fn, given one on its first registration (the same fn gets the same address).
+    // The far address of fn, given one on its first registration (the same fn gets the same
+    // address).
     [[nodiscard]] std::optional<FarPtr> add(Handler fn, const char* description);
     const HandlerEntry* find(FarPtr address) const;
-    const char* describe(FarPtr address) const;  // "" when none
+    const char* describe(FarPtr address) const; // "" when none
 
     uint32_t stray_calls() const { return stray_calls_; }
     FarPtr last_stray() const { return last_stray_; }
@@ -43,10 +44,11 @@ public:
     }
     void clear();
 
-private:
+  private:
     static constexpr uint16_t first_offset = 0x0100;
     static constexpr uint16_t step = 4;
-    static constexpr uint16_t last_offset = 0xDFFC;  // F000:E000 and up stay for the BIOS's own tables
+    static constexpr uint16_t last_offset =
+        0xDFFC; // F000:E000 and up stay for the BIOS's own tables
     Memory& mem_;
     std::unordered_map<uint32_t, HandlerEntry> by_address_;
     std::unordered_map<Handler, FarPtr> by_fn_;
@@ -59,12 +61,13 @@ private:
 // chaining to the previous handler is one call and unhooking puts it back. Hooks do not unhook
 // themselves when destroyed: a resident program's vectors outlive the program, as on DOS.
 class VectorHook {
-public:
+  public:
     VectorHook() = default;
 
-    // Hooks fn into vector n of m. Returns false (and hooks nothing) when no far address is left.
+    // Hooks fn into vector n of m. Returns false (and hooks nothing) when no far address is left
+    // or when vector n already holds fn (chaining would call itself).
     [[nodiscard]] bool install(Machine& m, uint8_t n, Handler fn, const char* description);
-    [[nodiscard]] bool install(uint8_t n, Handler fn, const char* description);  // current machine
+    [[nodiscard]] bool install(uint8_t n, Handler fn, const char* description); // current machine
 
     // Calls the previous handler as an interrupt is chained on a PC (flags pushed, far call; the
     // interrupt flag is left as it is) and returns how it returned.
@@ -80,7 +83,7 @@ public:
     FarPtr previous() const { return previous_; }
     const char* description() const { return description_; }
 
-private:
+  private:
     Machine* machine_ = nullptr;
     uint8_t vector_ = 0;
     FarPtr address_{};
@@ -88,4 +91,4 @@ private:
     const char* description_ = "";
 };
 
-}  // namespace pc
+} // namespace pc

@@ -2,7 +2,9 @@
 
 namespace pc {
 
-void KeyboardController::reset() { *this = KeyboardController{}; }
+void KeyboardController::reset() {
+    *this = KeyboardController{};
+}
 
 bool KeyboardController::push(uint8_t scan) {
     if (count_ == capacity) return false;
@@ -20,4 +22,4 @@ bool KeyboardController::load_next() {
     return true;
 }
 
-}  // namespace pc
+} // namespace pc

@@ -16,7 +16,7 @@ inline constexpr uint8_t scan_e0 = 0xE0;
 inline constexpr uint8_t scan_break = 0x80;
 
 class KeyboardController {
-public:
+  public:
     void reset();
 
     // Queues a scan code. Returns false when the queue is full.
@@ -27,14 +27,14 @@ public:
     // The program or a handler acknowledged the code (port 61h bit 7, or the end of its IRQ 1).
     void consume() { full_ = false; }
 
-    uint8_t data() const { return data_; }          // port 60h
-    uint8_t status() const { return full_ ? 1 : 0; }  // port 64h: bit 0 output buffer full
+    uint8_t data() const { return data_; }           // port 60h
+    uint8_t status() const { return full_ ? 1 : 0; } // port 64h: bit 0 output buffer full
     bool full() const { return full_; }
     std::size_t queued() const { return count_; }
 
     static constexpr std::size_t capacity = 64;
 
-private:
+  private:
     std::array<uint8_t, capacity> queue_{};
     std::size_t head_ = 0;
     std::size_t count_ = 0;
@@ -42,4 +42,4 @@ private:
     bool full_ = false;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -15,13 +15,15 @@ void unused_interrupt(Regs&) {}
 
 // The timer's and the keyboard's vectors before the BIOS is there: take the code (so the
 // controller moves on) and end the interrupt, so that the lines keep working.
-void unhandled_timer(Regs&) { out8(0x20, eoi_specific | irq_timer); }
+void unhandled_timer(Regs&) {
+    out8(0x20, eoi_specific | irq_timer);
+}
 void unhandled_keyboard(Regs&) {
     (void)in8(0x60);
     out8(0x20, eoi_specific | irq_keyboard);
 }
 
-}  // namespace
+} // namespace
 
 Machine::Machine(const MachineConfig& config)
     : clock(config.clock), mem(vga), handlers(mem), cpu(*this) {
@@ -35,7 +37,8 @@ Machine::~Machine() {
 
 void Machine::reset_vectors() {
     const FarPtr unused = handlers.add(unused_interrupt, "unused interrupt").value_or(FarPtr{});
-    for (int n = 0; n < 256; ++n) setvect(static_cast<uint8_t>(n), unused);
+    for (int n = 0; n < 256; ++n)
+        setvect(static_cast<uint8_t>(n), unused);
     setvect(pic_vector_base + irq_timer,
             handlers.add(unhandled_timer, "unhandled timer").value_or(unused));
     setvect(pic_vector_base + irq_keyboard,
@@ -140,26 +143,32 @@ void Machine::remove_observer(MachineObserver* o) {
 
 void Machine::emit(EventKind kind, uint32_t value) {
     const MachineEvent e{clock.now(), kind, value};
-    for (std::size_t i = 0; i < observers_.size(); ++i) observers_[i]->on_event(e);
+    for (std::size_t i = 0; i < observers_.size(); ++i)
+        observers_[i]->on_event(e);
 }
 
 void Machine::ask_for_key(KeyAsk how) {
-    for (std::size_t i = 0; i < observers_.size(); ++i) observers_[i]->on_key_request(how);
+    for (std::size_t i = 0; i < observers_.size(); ++i)
+        observers_[i]->on_key_request(how);
 }
 
 void Machine::notify_idle() {
-    for (std::size_t i = 0; i < observers_.size(); ++i) observers_[i]->on_idle();
+    for (std::size_t i = 0; i < observers_.size(); ++i)
+        observers_[i]->on_idle();
 }
 
 void Machine::notify_alarm() {
-    for (std::size_t i = 0; i < observers_.size(); ++i) observers_[i]->on_alarm();
+    for (std::size_t i = 0; i < observers_.size(); ++i)
+        observers_[i]->on_alarm();
 }
 
 int64_t Machine::unix_time() const {
     return clock.start_unix_seconds + static_cast<int64_t>(clock.now() / pit_hz);
 }
 
-Machine* current_machine() { return current; }
+Machine* current_machine() {
+    return current;
+}
 
 Machine& machine() {
     if (current == nullptr) {
@@ -169,16 +178,36 @@ Machine& machine() {
     return *current;
 }
 
-MachineScope::MachineScope(Machine& m) : previous_(current) { current = &m; }
-MachineScope::~MachineScope() { current = previous_; }
+MachineScope::MachineScope(Machine& m) : previous_(current) {
+    current = &m;
+}
+MachineScope::~MachineScope() {
+    current = previous_;
+}
 
-uint8_t in8(uint16_t port) { return machine().in8(port); }
-void out8(uint16_t port, uint8_t value) { machine().out8(port, value); }
-uint16_t in16(uint16_t port) { return machine().in16(port); }
-void out16(uint16_t port, uint16_t value) { machine().out16(port, value); }
-ReturnKind int86(uint8_t n, Regs& regs) { return machine().cpu.int86(n, regs); }
-void cli() { machine().cpu.cli(); }
-void sti() { machine().cpu.sti(); }
-void checkpoint() { machine().cpu.checkpoint(); }
+uint8_t in8(uint16_t port) {
+    return machine().in8(port);
+}
+void out8(uint16_t port, uint8_t value) {
+    machine().out8(port, value);
+}
+uint16_t in16(uint16_t port) {
+    return machine().in16(port);
+}
+void out16(uint16_t port, uint16_t value) {
+    machine().out16(port, value);
+}
+ReturnKind int86(uint8_t n, Regs& regs) {
+    return machine().cpu.int86(n, regs);
+}
+void cli() {
+    machine().cpu.cli();
+}
+void sti() {
+    machine().cpu.sti();
+}
+void checkpoint() {
+    machine().cpu.checkpoint();
+}
 
-}  // namespace pc
+} // namespace pc

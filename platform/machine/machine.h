@@ -29,16 +29,16 @@ namespace pc {
 
 struct MachineConfig {
     ClockMode clock = ClockMode::virtual_time;
-    std::optional<int64_t> start_unix_seconds;  // default: the host's time, rounded down
+    std::optional<int64_t> start_unix_seconds; // default: the host's time, rounded down
 };
 
 // Port 61h bits.
-inline constexpr uint8_t port61_gate = 0x01;     // channel 2 gate
-inline constexpr uint8_t port61_speaker = 0x02;  // speaker data
-inline constexpr uint8_t port61_kbd_ack = 0x80;  // keyboard acknowledge (XT)
+inline constexpr uint8_t port61_gate = 0x01;    // channel 2 gate
+inline constexpr uint8_t port61_speaker = 0x02; // speaker data
+inline constexpr uint8_t port61_kbd_ack = 0x80; // keyboard acknowledge (XT)
 
 class Machine {
-public:
+  public:
     explicit Machine(const MachineConfig& config = {});
     ~Machine();
     Machine(const Machine&) = delete;
@@ -58,7 +58,7 @@ public:
     uint8_t in8(uint16_t port);
     void out8(uint16_t port, uint8_t value);
     uint16_t in16(uint16_t port);              // port, then port + 1
-    void out16(uint16_t port, uint16_t value);  // low byte to port, high byte to port + 1
+    void out16(uint16_t port, uint16_t value); // low byte to port, high byte to port + 1
 
     uint8_t port61() const { return port61_; }
     bool speaker_on() const { return (port61_ & 3) == 3; }
@@ -74,9 +74,9 @@ public:
     // Observers (front ends, key scripts, logs). Not owned; remove before destroying one.
     void add_observer(MachineObserver* o);
     void remove_observer(MachineObserver* o);
-    void emit(EventKind kind, uint32_t value);  // an event at the present machine time
-    void ask_for_key(KeyAsk how);                 // the BIOS keyboard services call this
-    void notify_idle();                           // the CPU calls this before it waits
+    void emit(EventKind kind, uint32_t value); // an event at the present machine time
+    void ask_for_key(KeyAsk how);              // the BIOS keyboard services call this
+    void notify_idle();                        // the CPU calls this before it waits
     void notify_alarm();
     void set_alarm(uint64_t at) { clock.set_alarm(at); }
 
@@ -84,7 +84,7 @@ public:
     // Time of day in seconds since 1970, as the machine's clock has it.
     int64_t unix_time() const;
 
-private:
+  private:
     void reset_vectors();
     uint8_t port61_ = 0;
     std::vector<MachineObserver*> observers_;
@@ -96,13 +96,13 @@ Machine* current_machine();
 
 // Makes m the current machine for the scope's life, then restores the one before.
 class MachineScope {
-public:
+  public:
     explicit MachineScope(Machine& m);
     ~MachineScope();
     MachineScope(const MachineScope&) = delete;
     MachineScope& operator=(const MachineScope&) = delete;
 
-private:
+  private:
     Machine* previous_;
 };
 
@@ -116,4 +116,4 @@ void cli();
 void sti();
 void checkpoint();
 
-}  // namespace pc
+} // namespace pc

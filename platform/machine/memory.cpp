@@ -8,7 +8,9 @@ namespace pc {
 
 Memory::Memory(Vga& vga) : bytes_(memory_size, 0), vga_(vga) {}
 
-void Memory::clear() { std::fill(bytes_.begin(), bytes_.end(), uint8_t{0}); }
+void Memory::clear() {
+    std::fill(bytes_.begin(), bytes_.end(), uint8_t{0});
+}
 
 uint8_t Memory::read8(uint32_t linear) {
     linear %= memory_size;
@@ -43,7 +45,9 @@ void Memory::write32(uint32_t linear, uint32_t value) {
     write16(linear + 2, static_cast<uint16_t>(value >> 16));
 }
 
-uint8_t* Memory::ptr(FarPtr p, std::size_t len) { return ptr_linear(p.linear(), len); }
+uint8_t* Memory::ptr(FarPtr p, std::size_t len) {
+    return ptr_linear(p.linear(), len);
+}
 
 uint8_t* Memory::ptr_linear(uint32_t linear, std::size_t len) {
     if (linear >= memory_size || len > memory_size - linear) return nullptr;
@@ -62,7 +66,8 @@ FarPtr Memory::vector(uint8_t n) const {
 void Memory::set_vector(uint8_t n, FarPtr target) {
     const uint32_t at = uint32_t{n} * 4;
     const uint32_t raw = target.raw();
-    for (uint32_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(raw >> (8 * i));
+    for (uint32_t i = 0; i < 4; ++i)
+        bytes_[at + i] = static_cast<uint8_t>(raw >> (8 * i));
 }
 
-}  // namespace pc
+} // namespace pc

@@ -32,26 +32,27 @@ struct FarPtr {
     friend constexpr bool operator==(FarPtr, FarPtr) = default;
 };
 
-inline constexpr uint32_t memory_size = 0x110000;      // 1 MiB plus the 64 KiB above it
-inline constexpr uint32_t vga_window_start = 0xA0000;  // A000:0000, the EGA/VGA planes
+inline constexpr uint32_t memory_size = 0x110000;     // 1 MiB plus the 64 KiB above it
+inline constexpr uint32_t vga_window_start = 0xA0000; // A000:0000, the EGA/VGA planes
 inline constexpr uint32_t vga_window_size = 0x10000;
-inline constexpr uint16_t text_colour_segment = 0xB800;  // modes 2 and 3
-inline constexpr uint16_t text_mono_segment = 0xB000;    // mode 7
-inline constexpr uint16_t handler_segment = 0xF000;      // native handlers' far addresses live here
+inline constexpr uint16_t text_colour_segment = 0xB800; // modes 2 and 3
+inline constexpr uint16_t text_mono_segment = 0xB000;   // mode 7
+inline constexpr uint16_t handler_segment = 0xF000;     // native handlers' far addresses live here
 
 // The BIOS data area: offsets in segment 0040h.
 namespace bda {
 inline constexpr uint16_t segment = 0x0040;
-inline constexpr uint16_t com_ports = 0x00;        // 4 words
-inline constexpr uint16_t lpt_ports = 0x08;        // 3 words
-inline constexpr uint16_t equipment = 0x10;        // word
-inline constexpr uint16_t memory_kb = 0x13;        // word: conventional memory in KiB
-inline constexpr uint16_t shift_state = 0x17;      // byte: Ins Caps Num Scroll Alt Ctrl LShift RShift
-inline constexpr uint16_t shift_state2 = 0x18;     // byte: keys held down (Ins Caps Num Scroll Pause SysRq LAlt LCtrl)
-inline constexpr uint16_t alt_keypad = 0x19;       // byte: Alt+keypad number being typed
-inline constexpr uint16_t kbd_head = 0x1A;         // word: offset in 0040h of the next key to read
-inline constexpr uint16_t kbd_tail = 0x1C;         // word: offset in 0040h of the next free slot
-inline constexpr uint16_t kbd_buffer = 0x1E;       // 16 words of key codes, up to 003Eh
+inline constexpr uint16_t com_ports = 0x00;   // 4 words
+inline constexpr uint16_t lpt_ports = 0x08;   // 3 words
+inline constexpr uint16_t equipment = 0x10;   // word
+inline constexpr uint16_t memory_kb = 0x13;   // word: conventional memory in KiB
+inline constexpr uint16_t shift_state = 0x17; // byte: Ins Caps Num Scroll Alt Ctrl LShift RShift
+inline constexpr uint16_t shift_state2 =
+    0x18; // byte: keys held down (Ins Caps Num Scroll Pause SysRq LAlt LCtrl)
+inline constexpr uint16_t alt_keypad = 0x19; // byte: Alt+keypad number being typed
+inline constexpr uint16_t kbd_head = 0x1A;   // word: offset in 0040h of the next key to read
+inline constexpr uint16_t kbd_tail = 0x1C;   // word: offset in 0040h of the next free slot
+inline constexpr uint16_t kbd_buffer = 0x1E; // 16 words of key codes, up to 003Eh
 inline constexpr uint16_t kbd_buffer_limit = 0x3E;
 inline constexpr uint16_t disk_recalibrate = 0x3E;
 inline constexpr uint16_t disk_motor = 0x3F;
@@ -61,10 +62,10 @@ inline constexpr uint16_t video_mode = 0x49;       // byte
 inline constexpr uint16_t video_columns = 0x4A;    // word
 inline constexpr uint16_t video_page_size = 0x4C;  // word: bytes per page
 inline constexpr uint16_t video_page_start = 0x4E; // word: offset of the active page
-inline constexpr uint16_t cursor_pos = 0x50;       // 8 words, one per page: low byte column, high row
-inline constexpr uint16_t cursor_shape = 0x60;     // word: low byte end scan line, high byte start
-inline constexpr uint16_t video_page = 0x62;       // byte: active page
-inline constexpr uint16_t crtc_base = 0x63;        // word: 3D4h colour, 3B4h mono
+inline constexpr uint16_t cursor_pos = 0x50;   // 8 words, one per page: low byte column, high row
+inline constexpr uint16_t cursor_shape = 0x60; // word: low byte end scan line, high byte start
+inline constexpr uint16_t video_page = 0x62;   // byte: active page
+inline constexpr uint16_t crtc_base = 0x63;    // word: 3D4h colour, 3B4h mono
 inline constexpr uint16_t crt_mode_control = 0x65; // byte
 inline constexpr uint16_t crt_palette = 0x66;      // byte
 inline constexpr uint16_t tick_count = 0x6C;       // dword: ticks since midnight
@@ -79,14 +80,16 @@ inline constexpr uint16_t video_control = 0x87;    // byte: EGA/VGA control
 inline constexpr uint16_t video_switches = 0x88;   // byte
 inline constexpr uint16_t kbd_status3 = 0x96;      // byte: bit 1 E0 prefix seen, bit 4 101/102 keys
 inline constexpr uint16_t kbd_leds = 0x97;         // byte
-inline constexpr uint32_t linear(uint16_t off) { return uint32_t{segment} * 16 + off; }
-}  // namespace bda
+inline constexpr uint32_t linear(uint16_t off) {
+    return uint32_t{segment} * 16 + off;
+}
+} // namespace bda
 
 // Flat memory. Byte and word access dispatch by address: A000:0000-AFFF:FFFF goes through the
 // EGA/VGA registers (latches, map mask, read map ...), everything else is plain RAM. Words are
 // little-endian; a word straddling the window's edge is two byte accesses.
 class Memory {
-public:
+  public:
     explicit Memory(Vga& vga);
 
     uint8_t read8(uint32_t linear);
@@ -115,10 +118,10 @@ public:
     std::vector<uint8_t>& raw() { return bytes_; }
     void clear();
 
-private:
+  private:
     static bool in_window(uint32_t linear) { return linear - vga_window_start < vga_window_size; }
     std::vector<uint8_t> bytes_;
     Vga& vga_;
 };
 
-}  // namespace pc
+} // namespace pc

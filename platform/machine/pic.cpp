@@ -2,13 +2,15 @@
 
 namespace pc {
 
-void Pic::reset() { *this = Pic{}; }
+void Pic::reset() {
+    *this = Pic{};
+}
 
 int Pic::next_line() const {
     const uint8_t candidates = static_cast<uint8_t>(requested() & ~imr_);
     for (int line = 0; line < 8; ++line) {
         const unsigned bit = 1u << line;
-        if (isr_ & bit) return -1;  // a line in service holds back itself and every line below it
+        if (isr_ & bit) return -1; // a line in service holds back itself and every line below it
         if (candidates & bit) return line;
     }
     return -1;
@@ -36,11 +38,11 @@ void Pic::out(uint16_t port, uint8_t value) {
         imr_ = value;
         return;
     }
-    if ((value & 0x18) == 0x08) {  // OCW3: choose what port 20h reads
+    if ((value & 0x18) == 0x08) { // OCW3: choose what port 20h reads
         if (value & 0x02) read_isr_ = value & 0x01;
         return;
     }
-    if ((value & 0x18) != 0) return;  // ICW1 and the rest: ignored
+    if ((value & 0x18) != 0) return; // ICW1 and the rest: ignored
     const unsigned command = value & 0xE0;
     if (command == eoi_nonspecific) {
         for (int line = 0; line < 8; ++line) {
@@ -57,4 +59,4 @@ void Pic::out(uint16_t port, uint8_t value) {
     }
 }
 
-}  // namespace pc
+} // namespace pc

@@ -14,12 +14,12 @@ namespace pc {
 
 inline constexpr uint8_t irq_timer = 0;
 inline constexpr uint8_t irq_keyboard = 1;
-inline constexpr uint8_t pic_vector_base = 0x08;  // line n is vector 08h + n
+inline constexpr uint8_t pic_vector_base = 0x08; // line n is vector 08h + n
 inline constexpr uint8_t eoi_nonspecific = 0x20;
-inline constexpr uint8_t eoi_specific = 0x60;  // plus the line
+inline constexpr uint8_t eoi_specific = 0x60; // plus the line
 
 class Pic {
-public:
+  public:
     void reset();
 
     // Requests.
@@ -44,15 +44,15 @@ public:
     uint8_t mask() const { return imr_; }
     uint64_t delivered(uint8_t line) const { return delivered_[line & 7]; }
 
-private:
+  private:
     uint8_t requested() const { return static_cast<uint8_t>(irr_ | (pending_ticks_ ? 1u : 0u)); }
     uint64_t pending_ticks_ = 0;
     uint8_t irr_ = 0;
     uint8_t isr_ = 0;
     uint8_t imr_ = 0;
-    uint8_t read_isr_ = 0;  // OCW3: port 20h reads IRR (0) or ISR (1)
+    uint8_t read_isr_ = 0; // OCW3: port 20h reads IRR (0) or ISR (1)
     int last_eoi_ = -1;
     std::array<uint64_t, 8> delivered_{};
 };
 
-}  // namespace pc
+} // namespace pc

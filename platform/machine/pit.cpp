@@ -2,21 +2,23 @@
 
 namespace pc {
 
-void Pit::reset() { *this = Pit{}; }
+void Pit::reset() {
+    *this = Pit{};
+}
 
 uint16_t Pit::count_at(const PitChannel& ch, uint64_t now) const {
     const uint64_t elapsed = now >= ch.loaded_at ? now - ch.loaded_at : 0;
     const uint64_t left = ch.divisor - elapsed % ch.divisor;
-    return static_cast<uint16_t>(left);  // 65536 reads as 0, as on the 8253
+    return static_cast<uint16_t>(left); // 65536 reads as 0, as on the 8253
 }
 
 int Pit::out(uint16_t port, uint8_t value, uint64_t now) {
     if (port == 0x43) {
         const unsigned n = value >> 6;
-        if (n == 3) return -1;  // read-back (8254): ignored
+        if (n == 3) return -1; // read-back (8254): ignored
         PitChannel& ch = channels_[n];
         const uint8_t access = static_cast<uint8_t>((value >> 4) & 3);
-        if (access == 0) {  // counter latch
+        if (access == 0) { // counter latch
             if (!ch.latched) {
                 ch.latched = true;
                 ch.latch = count_at(ch, now);
@@ -57,8 +59,14 @@ uint8_t Pit::in(uint16_t port, uint64_t now) {
     const uint16_t count = ch.latched ? ch.latch : count_at(ch, now);
     uint8_t result = 0;
     switch (ch.access) {
-    case 1: result = static_cast<uint8_t>(count); ch.latched = false; break;
-    case 2: result = static_cast<uint8_t>(count >> 8); ch.latched = false; break;
+    case 1:
+        result = static_cast<uint8_t>(count);
+        ch.latched = false;
+        break;
+    case 2:
+        result = static_cast<uint8_t>(count >> 8);
+        ch.latched = false;
+        break;
     default:
         result = static_cast<uint8_t>(ch.read_high_next ? count >> 8 : count);
         if (ch.read_high_next) ch.latched = false;
@@ -68,4 +76,4 @@ uint8_t Pit::in(uint16_t port, uint64_t now) {
     return result;
 }
 
-}  // namespace pc
+} // namespace pc

@@ -16,7 +16,8 @@ inline constexpr uint16_t flag_if = 0x0200;
 inline constexpr uint16_t flag_df = 0x0400;
 inline constexpr uint16_t flag_of = 0x0800;
 
-static_assert(std::endian::native == std::endian::little, "the 8-bit halves assume a little-endian host");
+static_assert(std::endian::native == std::endian::little,
+              "the 8-bit halves assume a little-endian host");
 
 // AX..DI, DS, ES and the flags. The 8-bit halves are references into the words: r.ah() = 0x0E.
 struct Regs {
@@ -49,7 +50,7 @@ struct Regs {
         flags = static_cast<uint16_t>(on ? (flags | bit) : (flags & ~bit));
     }
 
-private:
+  private:
     // Character types may alias any object, so these are well-defined views of the words.
     static uint8_t& lo(uint16_t& w) { return reinterpret_cast<uint8_t*>(&w)[0]; }
     static uint8_t& hi(uint16_t& w) { return reinterpret_cast<uint8_t*>(&w)[1]; }
@@ -62,11 +63,11 @@ using Handler = void (*)(Regs&);
 
 // How a handler returns to a caller that entered it as an interrupt (flags pushed, far call).
 enum class ReturnKind : uint8_t {
-    iret,         // IRET: the stacked flags come back (IF included); the handler's flag results are
-                  // lost unless it changed the stacked copy (Frame::stacked_flags)
-    retf2,        // RETF 2: the handler's own flags come back; the stacked copy is dropped
-    retf_keep,    // RETF: the handler's own flags come back and the stacked copy stays on the
-                  // caller's stack (as INT 25h/26h leave it); the caller must drop it
+    iret,      // IRET: the stacked flags come back (IF included); the handler's flag results are
+               // lost unless it changed the stacked copy (Frame::stacked_flags)
+    retf2,     // RETF 2: the handler's own flags come back; the stacked copy is dropped
+    retf_keep, // RETF: the handler's own flags come back and the stacked copy stays on the
+               // caller's stack (as INT 25h/26h leave it); the caller must drop it
 };
 
-}  // namespace pc
+} // namespace pc

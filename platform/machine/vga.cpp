@@ -10,7 +10,8 @@ uint8_t rotate_right(uint8_t v, unsigned n) {
     return static_cast<uint8_t>((v >> n) | (v << (8 - n)));
 }
 
-// The ALU of write modes 0 and 2: data rotate bits 3-4 choose replace, AND, OR or XOR with the latch.
+// The ALU of write modes 0 and 2: data rotate bits 3-4 choose replace, AND, OR or XOR with the
+// latch.
 uint8_t apply_function(uint8_t v, uint8_t latch, unsigned function) {
     switch (function & 3) {
     case 1: return static_cast<uint8_t>(v & latch);
@@ -20,10 +21,11 @@ uint8_t apply_function(uint8_t v, uint8_t latch, unsigned function) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void Vga::reset() {
-    for (auto& p : planes_) p.fill(0);
+    for (auto& p : planes_)
+        p.fill(0);
     latches_.fill(0);
     gc_.fill(0);
     seq_.fill(0);
@@ -37,7 +39,8 @@ void Vga::reset() {
 }
 
 uint8_t Vga::read(uint16_t offset) {
-    for (unsigned p = 0; p < 4; ++p) latches_[p] = planes_[p][offset];
+    for (unsigned p = 0; p < 4; ++p)
+        latches_[p] = planes_[p][offset];
     if ((gc_[gc::mode] & 0x08) == 0) return latches_[gc_[gc::read_map] & 3];
     // Read mode 1: a bit is set where every plane that "colour don't care" selects matches the
     // colour compare register.
@@ -67,10 +70,8 @@ void Vga::write(uint16_t offset, uint8_t value) {
                 v = (gc_[gc::set_reset] & (1u << p)) ? 0xFF : 0x00;
             v = apply_function(v, latch, function);
             break;
-        case 1: v = latch; break;  // the latches are copied as they are, bit mask ignored
-        case 2:
-            v = apply_function((value & (1u << p)) ? 0xFF : 0x00, latch, function);
-            break;
+        case 1: v = latch; break; // the latches are copied as they are, bit mask ignored
+        case 2: v = apply_function((value & (1u << p)) ? 0xFF : 0x00, latch, function); break;
         default:
             v = apply_function((gc_[gc::set_reset] & (1u << p)) ? 0xFF : 0x00, latch, function);
             break;
@@ -120,4 +121,4 @@ void Vga::out(uint16_t port, uint8_t value) {
     }
 }
 
-}  // namespace pc
+} // namespace pc

@@ -17,24 +17,24 @@ namespace gc {
 inline constexpr uint8_t set_reset = 0;
 inline constexpr uint8_t enable_set_reset = 1;
 inline constexpr uint8_t color_compare = 2;
-inline constexpr uint8_t data_rotate = 3;  // bits 0-2 rotate count, bits 3-4 function
-inline constexpr uint8_t read_map = 4;     // bits 0-1: plane that read mode 0 returns
-inline constexpr uint8_t mode = 5;         // bits 0-1 write mode, bit 3 read mode
+inline constexpr uint8_t data_rotate = 3; // bits 0-2 rotate count, bits 3-4 function
+inline constexpr uint8_t read_map = 4;    // bits 0-1: plane that read mode 0 returns
+inline constexpr uint8_t mode = 5;        // bits 0-1 write mode, bit 3 read mode
 inline constexpr uint8_t misc = 6;
 inline constexpr uint8_t color_dont_care = 7;
 inline constexpr uint8_t bit_mask = 8;
 inline constexpr uint8_t count = 9;
-}  // namespace gc
+} // namespace gc
 
 // Sequencer register indexes.
 namespace seq {
 inline constexpr uint8_t reset = 0;
 inline constexpr uint8_t clocking = 1;
-inline constexpr uint8_t map_mask = 2;  // bits 0-3: planes a CPU write reaches
+inline constexpr uint8_t map_mask = 2; // bits 0-3: planes a CPU write reaches
 inline constexpr uint8_t char_map = 3;
 inline constexpr uint8_t memory_mode = 4;
 inline constexpr uint8_t count = 5;
-}  // namespace seq
+} // namespace seq
 
 // CRT controller register indexes the BIOS and the front ends use.
 namespace crtc {
@@ -45,14 +45,14 @@ inline constexpr uint8_t start_low = 0x0D;
 inline constexpr uint8_t cursor_high = 0x0E;
 inline constexpr uint8_t cursor_low = 0x0F;
 inline constexpr uint8_t count = 0x19;
-}  // namespace crtc
+} // namespace crtc
 
 inline constexpr uint32_t plane_size = 0x10000;
 
 class Vga {
-public:
+  public:
     Vga() { reset(); }
-    void reset();  // power-on state: planes cleared, map mask 0Fh, bit mask FFh, the rest 0
+    void reset(); // power-on state: planes cleared, map mask 0Fh, bit mask FFh, the rest 0
 
     // CPU access to the A000 window, offset 0-FFFFh. A read loads all four latches.
     uint8_t read(uint16_t offset);
@@ -72,7 +72,7 @@ public:
     uint8_t crtc_reg(uint8_t index) const { return crtc_[index % crtc::count]; }
     uint8_t latch(int p) const { return latches_[static_cast<unsigned>(p & 3)]; }
 
-private:
+  private:
     std::array<std::array<uint8_t, plane_size>, 4> planes_{};
     std::array<uint8_t, 4> latches_{};
     std::array<uint8_t, gc::count> gc_{};
@@ -81,7 +81,7 @@ private:
     uint8_t gc_index_ = 0;
     uint8_t seq_index_ = 0;
     uint8_t crtc_index_ = 0;
-    uint8_t status_ = 0;  // input status 1: retrace bits toggle on every read, so waits end
+    uint8_t status_ = 0; // input status 1: retrace bits toggle on every read, so waits end
 };
 
-}  // namespace pc
+} // namespace pc

@@ -24,9 +24,11 @@ void set_divisor(pc::Machine& m, uint16_t d) {
 
 TEST(VirtualClock, TimeCallsCostFourHundredMicrosecondsExactly) {
     pc::Machine m;
-    for (int i = 0; i < 2500; ++i) m.clock.charge_time_call();
-    EXPECT_EQ(m.now(), pc::pit_hz);  // 2500 calls make one second, no rounding drift
-    for (int i = 0; i < 1000000; ++i) m.clock.charge_us(1);
+    for (int i = 0; i < 2500; ++i)
+        m.clock.charge_time_call();
+    EXPECT_EQ(m.now(), pc::pit_hz); // 2500 calls make one second, no rounding drift
+    for (int i = 0; i < 1000000; ++i)
+        m.clock.charge_us(1);
     EXPECT_EQ(m.now(), 2 * pc::pit_hz);
 }
 
@@ -34,7 +36,8 @@ TEST(VirtualClock, StandsStillUntilTheMachineWaits) {
     pc::Machine m;
     ticks = 0;
     m.setvect(0x08, m.handlers.add(counting_tick, "tick").value());
-    for (int i = 0; i < 1000; ++i) (void)m.in8(0x61);
+    for (int i = 0; i < 1000; ++i)
+        (void)m.in8(0x61);
     EXPECT_EQ(m.now(), 0u);
     EXPECT_EQ(ticks, 0u);
     m.cpu.wait_for_interrupt();
@@ -46,9 +49,10 @@ TEST(VirtualClock, AMinuteAtTheFastTimeBase) {
     pc::Machine m;
     ticks = 0;
     m.setvect(0x08, m.handlers.add(counting_tick, "tick").value());
-    set_divisor(m, 8192);  // 145.65 Hz
-    while (m.now() < 60 * pc::pit_hz) m.cpu.wait_for_interrupt();
-    EXPECT_EQ(ticks, 60 * pc::pit_hz / 8192 + 1);  // the tick at or just past the minute included
+    set_divisor(m, 8192); // 145.65 Hz
+    while (m.now() < 60 * pc::pit_hz)
+        m.cpu.wait_for_interrupt();
+    EXPECT_EQ(ticks, 60 * pc::pit_hz / 8192 + 1); // the tick at or just past the minute included
     EXPECT_EQ(m.pic.delivered(pc::irq_timer), ticks);
 }
 
@@ -85,10 +89,10 @@ TEST(VirtualClock, AlarmsFireAtTheFirstCheckpointAndWaitsStopThere) {
     m.cpu.cli();
     m.clock.charge(1500);
     EXPECT_TRUE(rec.alarms.empty());
-    (void)m.in8(0x61);  // with interrupts off too
+    (void)m.in8(0x61); // with interrupts off too
     EXPECT_EQ(rec.alarms, std::vector<uint64_t>{1500});
     m.set_alarm(3000);
-    EXPECT_FALSE(m.cpu.wait_until(10000));  // the machine idles: the wait stops at the alarm
+    EXPECT_FALSE(m.cpu.wait_until(10000)); // the machine idles: the wait stops at the alarm
     EXPECT_EQ(rec.alarms, (std::vector<uint64_t>{1500, 3000}));
     EXPECT_GE(rec.idles, 1);
     EXPECT_EQ(m.now(), 10000u);
@@ -113,8 +117,9 @@ TEST(RealClock, TicksArriveWhileTheMachineWaitsAndNoneIsLost) {
     ASSERT_TRUE(m.clock.real_ok());
     ticks = 0;
     m.setvect(0x08, m.handlers.add(counting_tick, "tick").value());
-    set_divisor(m, 1193);  // about 1 kHz
-    while (ticks < 20) m.cpu.wait_for_interrupt();
+    set_divisor(m, 1193); // about 1 kHz
+    while (ticks < 20)
+        m.cpu.wait_for_interrupt();
     EXPECT_GE(m.now(), 19u * 1193u);
     // Ticks fall due while interrupts are off, and all of them come after sti.
     m.cpu.cli();
@@ -142,7 +147,7 @@ TEST(RealClock, AFrontEndWakesAnIdleMachine) {
     WakeFeeder feeder;
     feeder.m = &m;
     m.add_observer(&feeder);
-    m.out8(0x21, 0x01);  // no ticks: only the key can end the wait
+    m.out8(0x21, 0x01); // no ticks: only the key can end the wait
     std::thread input([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         feeder.key_ready = true;
@@ -164,4 +169,4 @@ TEST(RealClock, WaitUntilReturnsAtTheDeadline) {
     EXPECT_GE(m.now(), deadline);
 }
 
-}  // namespace
+} // namespace

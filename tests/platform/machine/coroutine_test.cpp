@@ -30,8 +30,7 @@ void main_handler(Regs&) {
         to_other = std::move(to_other).resume();
         cpu.set_stack_context(main_stack);
     }
-    main_frame_kept = &cpu.frame() == main_frame && cpu.depth() == 1 &&
-                      cpu.frame().vector == 0x70;
+    main_frame_kept = &cpu.frame() == main_frame && cpu.depth() == 1 && cpu.frame().vector == 0x70;
 }
 
 // Runs on the other stack, entered by INT 71h: switches back to the main stack from inside.
@@ -41,8 +40,8 @@ void other_handler(Regs&) {
     other_stack = cpu.stack_context();
     to_main = std::move(to_main).resume();
     cpu.set_stack_context(other_stack);
-    other_frame_kept = &cpu.frame() == other_frame && cpu.depth() == 1 &&
-                       cpu.frame().vector == 0x71;
+    other_frame_kept =
+        &cpu.frame() == other_frame && cpu.depth() == 1 && cpu.frame().vector == 0x71;
 }
 
 TEST(Coroutines, EachStackKeepsItsOwnInterruptFrames) {
@@ -62,7 +61,7 @@ TEST(Coroutines, EachStackKeepsItsOwnInterruptFrames) {
     EXPECT_TRUE(other_frame_kept);
     EXPECT_NE(main_frame, other_frame);
     EXPECT_EQ(m.cpu.depth(), 0);
-    EXPECT_FALSE(to_other);  // the other stack ran to its end
+    EXPECT_FALSE(to_other); // the other stack ran to its end
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,8 @@ TEST(Pit, DivisorsAsWrittenWithEachAccessMode) {
         SCOPED_TRACE(c.name);
         pc::Machine m;
         m.out8(0x43, c.control);
-        for (uint8_t b : c.bytes) m.out8(c.port, b);
+        for (uint8_t b : c.bytes)
+            m.out8(c.port, b);
         EXPECT_EQ(m.pit.divisor(c.port - 0x40), c.divisor);
         if (c.port == 0x40) {
             EXPECT_EQ(m.clock.tick_period(), c.divisor);
@@ -54,16 +55,16 @@ TEST(Pit, EveryCompleteCountIsLoggedAndRestartsTheTicks) {
     m.clock.charge(1000);
     m.out8(0x43, 0x36);
     m.out8(0x40, 0x00);
-    EXPECT_TRUE(rec.lines.empty());  // half a count is no count
+    EXPECT_TRUE(rec.lines.empty()); // half a count is no count
     m.out8(0x40, 0x20);
     m.clock.charge(500);
-    m.out8(0x40, 0x00);  // the same divisor again: logged again
+    m.out8(0x40, 0x00); // the same divisor again: logged again
     m.out8(0x40, 0x20);
     m.out8(0x43, 0xB6);
     m.out8(0x42, 0x00);
     m.out8(0x42, 0x00);
-    EXPECT_EQ(rec.lines, (std::vector<std::string>{"1000 pit0 8192", "1500 pit0 8192",
-                                                   "1500 pit2 65536"}));
+    EXPECT_EQ(rec.lines,
+              (std::vector<std::string>{"1000 pit0 8192", "1500 pit0 8192", "1500 pit2 65536"}));
     // The count written at 1500 restarts the ticks: the next one falls one period later.
     EXPECT_EQ(m.clock.next_tick_at(), 1500u + 8192u);
     m.remove_observer(&rec);
@@ -73,9 +74,9 @@ TEST(Pit, CounterReadsCountDownAndLatch) {
     pc::Machine m;
     m.out8(0x43, 0x34);
     m.out8(0x40, 0xE8);
-    m.out8(0x40, 0x03);  // 1000
+    m.out8(0x40, 0x03); // 1000
     m.clock.charge(300);
-    m.out8(0x43, 0x00);  // latch channel 0
+    m.out8(0x43, 0x00); // latch channel 0
     m.clock.charge(100);
     const uint8_t lo = m.in8(0x40);
     const uint8_t hi = m.in8(0x40);
@@ -92,7 +93,7 @@ TEST(Speaker, OnlyChangesOfTheTwoLowBitsAreLogged) {
     m.out8(0x61, 0x03);
     EXPECT_TRUE(m.speaker_on());
     m.clock.charge(10);
-    m.out8(0x61, 0x03 | 0x0C);  // other bits: no event
+    m.out8(0x61, 0x03 | 0x0C); // other bits: no event
     m.out8(0x61, 0x01);
     m.out8(0x61, 0x00);
     EXPECT_FALSE(m.speaker_on());
@@ -146,4 +147,4 @@ TEST(CurrentMachine, ScopesNestAndRestore) {
     EXPECT_FALSE(a.speaker_on());
 }
 
-}  // namespace
+} // namespace

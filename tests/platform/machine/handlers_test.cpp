@@ -51,7 +51,7 @@ TEST_F(HookFixture, ChainingCallsThePreviousHandlerAndUnhookingRestoresIt) {
     Regs r;
     m.cpu.int86(0x60, r);
     EXPECT_EQ(calls, (std::vector<std::string>{"lower", "original"}));
-    EXPECT_EQ(r.ax, 0x1111);  // the previous handler's result comes back through the chain
+    EXPECT_EQ(r.ax, 0x1111); // the previous handler's result comes back through the chain
     EXPECT_EQ(r.bx, 0x2222);
 
     ASSERT_TRUE(lower_hook.unhook());
@@ -63,6 +63,9 @@ TEST_F(HookFixture, ChainingCallsThePreviousHandlerAndUnhookingRestoresIt) {
 TEST_F(HookFixture, UnhookIsRefusedWhileAnotherHandlerSitsOnTop) {
     const FarPtr before = m.getvect(0x60);
     ASSERT_TRUE(lower_hook.install(0x60, lower, "lower"));
+    pc::VectorHook twice;
+    EXPECT_FALSE(twice.install(0x60, lower, "lower again")); // it would chain to itself
+    EXPECT_FALSE(twice.installed());
     ASSERT_TRUE(upper_hook.install(0x60, upper, "upper"));
     EXPECT_EQ(upper_hook.previous(), lower_hook.address());
 
@@ -128,7 +131,8 @@ TEST(ReturnConventions, FlagsTheCallerSeesAfterEachReturn) {
         {"iret returns the changed stacked copy", ReturnKind::iret, false, true, false, true, true},
         {"iret restores IF from the stack", ReturnKind::iret, false, false, true, false, true},
         {"retf 2 keeps the handler's CF", ReturnKind::retf2, true, false, true, true, true},
-        {"retf 2 leaves IF as the handler had it", ReturnKind::retf2, true, false, false, true, false},
+        {"retf 2 leaves IF as the handler had it", ReturnKind::retf2, true, false, false, true,
+         false},
         {"retf 2 drops the stacked copy", ReturnKind::retf2, false, true, true, false, true},
         {"retf keeps the handler's flags", ReturnKind::retf_keep, true, false, true, true, true},
     };
@@ -141,9 +145,9 @@ TEST(ReturnConventions, FlagsTheCallerSeesAfterEachReturn) {
         set_cf_in_stacked = c.cf_in_stacked;
         enable_interrupts = c.sti;
         Regs r;
-        r.flags = pc::flag_zf;  // the caller's flags; IF comes from the CPU
+        r.flags = pc::flag_zf; // the caller's flags; IF comes from the CPU
         EXPECT_EQ(m.cpu.int86(0x62, r), c.ret);
-        EXPECT_FALSE(if_inside);  // INT clears IF
+        EXPECT_FALSE(if_inside); // INT clears IF
         EXPECT_EQ(flags_inside & pc::flag_if, 0);
         EXPECT_EQ(stacked_inside, pc::flag_zf | pc::flag_if);
         EXPECT_EQ(r.cf(), c.caller_cf);
@@ -154,14 +158,16 @@ TEST(ReturnConventions, FlagsTheCallerSeesAfterEachReturn) {
 }
 
 bool chained_if;
-void if_probe(Regs&) { chained_if = pc::machine().cpu.interrupts_enabled(); }
+void if_probe(Regs&) {
+    chained_if = pc::machine().cpu.interrupts_enabled();
+}
 
 TEST(ReturnConventions, ChainingLeavesTheInterruptFlagAlone) {
     pc::Machine m;
     const FarPtr probe = m.handlers.add(if_probe, "probe").value();
     Regs r;
     chained_if = false;
-    m.cpu.call_as_interrupt(probe, r);  // PUSHF; CALL FAR with IF set
+    m.cpu.call_as_interrupt(probe, r); // PUSHF; CALL FAR with IF set
     EXPECT_TRUE(chained_if);
     m.cpu.int86(0x00, r);
     m.setvect(0x63, probe);
@@ -182,4 +188,4 @@ TEST(Regs, HalvesAreViewsOfTheWords) {
     EXPECT_EQ(c.dl(), 0x80);
 }
 
-}  // namespace
+} // namespace

@@ -13,11 +13,13 @@ std::vector<std::string> trace;
 int ticks_seen;
 int depth_max;
 bool tick_sends_eoi;
-bool tick_enables_early;  // EOI then STI at the start, then a key arrives
+bool tick_enables_early; // EOI then STI at the start, then a key arrives
 bool tick_sti_without_eoi;
 std::vector<uint8_t> keys_seen;
 
-void note_depth() { depth_max = std::max(depth_max, pc::machine().cpu.depth()); }
+void note_depth() {
+    depth_max = std::max(depth_max, pc::machine().cpu.depth());
+}
 
 void tick_handler(Regs&) {
     pc::Machine& m = pc::machine();
@@ -28,7 +30,7 @@ void tick_handler(Regs&) {
         m.out8(0x20, pc::eoi_nonspecific);
         m.cpu.sti();
         (void)m.feed(0x1E);
-        (void)m.in8(0x61);  // any platform call is a checkpoint
+        (void)m.in8(0x61); // any platform call is a checkpoint
         trace.push_back("tick end");
         return;
     }
@@ -53,7 +55,8 @@ void key_handler(Regs&) {
     if (key_enables_and_waits) {
         m.cpu.sti();
         const uint64_t ticks_before = m.pic.delivered(pc::irq_timer);
-        while (m.pic.delivered(pc::irq_timer) == ticks_before) m.cpu.wait_for_interrupt();
+        while (m.pic.delivered(pc::irq_timer) == ticks_before)
+            m.cpu.wait_for_interrupt();
         trace.push_back("key end");
     }
     m.out8(0x20, pc::eoi_specific | pc::irq_keyboard);
@@ -85,7 +88,7 @@ TEST_F(Interrupts, TicksDueWhileInterruptsAreOffComeAfterSti) {
     (void)m.in8(0x61);
     EXPECT_EQ(ticks_seen, 0);
     m.cpu.sti();
-    EXPECT_EQ(ticks_seen, 3);  // counted, none lost
+    EXPECT_EQ(ticks_seen, 3); // counted, none lost
     EXPECT_EQ(m.pic.pending_ticks(), 0u);
 }
 
@@ -111,7 +114,7 @@ TEST_F(Interrupts, ASecondTickWaitsForTheEndOfInterrupt) {
     (void)m.in8(0x61);
     m.cpu.checkpoint();
     EXPECT_EQ(ticks_seen, 1);
-    m.out8(0x20, pc::eoi_specific | 1);  // the wrong line's EOI ends nothing
+    m.out8(0x20, pc::eoi_specific | 1); // the wrong line's EOI ends nothing
     EXPECT_EQ(ticks_seen, 1);
     m.out8(0x20, pc::eoi_specific | 0);
     EXPECT_EQ(ticks_seen, 2);
@@ -129,11 +132,11 @@ TEST_F(Interrupts, KeyNestsInATimerHandlerThatEndedItsInterruptAndEnabled) {
 }
 
 TEST_F(Interrupts, KeyWaitsForTheTimersEndOfInterruptEvenWithSti) {
-    tick_sti_without_eoi = true;  // line 0 in service holds back line 1, as on the 8259
+    tick_sti_without_eoi = true; // line 0 in service holds back line 1, as on the 8259
     m.clock.charge(period);
     m.cpu.checkpoint();
     EXPECT_EQ(trace, (std::vector<std::string>{"tick", "tick end", "key"}));
-    EXPECT_EQ(depth_max, 2);  // the key came in the EOI's checkpoint, still inside the tick
+    EXPECT_EQ(depth_max, 2); // the key came in the EOI's checkpoint, still inside the tick
 }
 
 TEST_F(Interrupts, TickNestsInAKeyboardHandlerThatEnables) {
@@ -142,7 +145,7 @@ TEST_F(Interrupts, TickNestsInAKeyboardHandlerThatEnables) {
     m.cpu.checkpoint();
     EXPECT_EQ(trace, (std::vector<std::string>{"key", "tick", "key end"}));
     EXPECT_EQ(depth_max, 2);
-    EXPECT_EQ(m.now(), period);  // the wait moved the virtual clock to the tick
+    EXPECT_EQ(m.now(), period); // the wait moved the virtual clock to the tick
 }
 
 TEST_F(Interrupts, MaskedLineWaitsUntilUnmasked) {
@@ -156,7 +159,8 @@ TEST_F(Interrupts, MaskedLineWaitsUntilUnmasked) {
 }
 
 TEST_F(Interrupts, ScanCodesReachPortSixtyOneInterruptEach) {
-    for (uint8_t s : {uint8_t{0xE0}, uint8_t{0x48}, uint8_t{0xE0}, uint8_t{0xC8}}) ASSERT_TRUE(m.feed(s));
+    for (uint8_t s : {uint8_t{0xE0}, uint8_t{0x48}, uint8_t{0xE0}, uint8_t{0xC8}})
+        ASSERT_TRUE(m.feed(s));
     m.cpu.checkpoint();
     EXPECT_EQ(keys_seen, (std::vector<uint8_t>{0xE0, 0x48, 0xE0, 0xC8}));
     EXPECT_EQ(m.pic.delivered(pc::irq_keyboard), 4u);
@@ -168,16 +172,17 @@ TEST_F(Interrupts, PortSixtyHoldsTheCodeUntilAcknowledged) {
     ASSERT_TRUE(m.feed(0x10));
     ASSERT_TRUE(m.feed(0x90));
     EXPECT_EQ(m.in8(0x60), 0x10);
-    EXPECT_EQ(m.in8(0x60), 0x10);  // reading does not move on: a chained handler reads it again
+    EXPECT_EQ(m.in8(0x60), 0x10); // reading does not move on: a chained handler reads it again
     EXPECT_EQ(m.in8(0x64) & 1, 1);
-    m.out8(0x61, 0x80);  // the XT acknowledge
+    m.out8(0x61, 0x80); // the XT acknowledge
     m.out8(0x61, 0x00);
     EXPECT_EQ(m.in8(0x60), 0x90);
 }
 
 TEST_F(Interrupts, AFullControllerDropsCodes) {
     m.cpu.cli();
-    for (std::size_t i = 0; i < pc::KeyboardController::capacity + 1; ++i) ASSERT_TRUE(m.feed(0x1E));
+    for (std::size_t i = 0; i < pc::KeyboardController::capacity + 1; ++i)
+        ASSERT_TRUE(m.feed(0x1E));
     EXPECT_FALSE(m.feed(0x9E));
     m.cpu.sti();
     EXPECT_EQ(keys_seen.size(), pc::KeyboardController::capacity + 1);
@@ -197,19 +202,19 @@ TEST_F(Interrupts, DefaultVectorsEndTheirInterrupts) {
 TEST_F(Interrupts, WaitForInterruptMovesVirtualTimeToTheNextTick) {
     m.clock.charge(10);
     m.cpu.cli();
-    m.cpu.wait_for_interrupt();  // sti + hlt
+    m.cpu.wait_for_interrupt(); // sti + hlt
     EXPECT_TRUE(m.cpu.interrupts_enabled());
     EXPECT_EQ(ticks_seen, 1);
     EXPECT_EQ(m.now(), period);
     ASSERT_TRUE(m.feed(0x1E));
     m.cpu.cli();
-    m.cpu.wait_for_interrupt();  // the key is pending: no time passes
+    m.cpu.wait_for_interrupt(); // the key is pending: no time passes
     EXPECT_EQ(m.now(), period);
     EXPECT_EQ(keys_seen.size(), 1u);
 }
 
 TEST_F(Interrupts, WaitUntilEndsAtItsDeadline) {
-    m.out8(0x21, 0x01);  // no ticks
+    m.out8(0x21, 0x01); // no ticks
     EXPECT_FALSE(m.cpu.wait_until(1000));
     EXPECT_EQ(m.now(), 1000u);
     m.out8(0x21, 0x00);
@@ -224,4 +229,4 @@ TEST_F(Interrupts, IntCallsDeliverPendingTicksFirst) {
     EXPECT_EQ(ticks_seen, 1);
 }
 
-}  // namespace
+} // namespace
