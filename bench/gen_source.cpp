@@ -12,7 +12,7 @@
 namespace {
 
 class generator {
-public:
+  public:
     explicit generator(uint64_t seed) : state_(seed * 2654435761U + 1) {}
 
     std::string function(int number, int budget) {
@@ -46,7 +46,7 @@ public:
         return out_;
     }
 
-private:
+  private:
     int pick(int n) {
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<int>((state_ >> 33) % static_cast<uint64_t>(n));
@@ -59,7 +59,8 @@ private:
     }
 
     std::string condition() {
-        static const char* const forms[] = {"table[i] > %", "n < %", "count != %", "(sum & %) == 0",
+        static const char* const forms[] = {"table[i] > %",   "n < %",
+                                            "count != %",     "(sum & %) == 0",
                                             "name[%] == 'x'", "f(table, %) && n > 2"};
         std::string c = forms[pick(6)];
         const std::string v = std::to_string(pick(100));
@@ -73,7 +74,8 @@ private:
         if (choice == 2 && !comment_allowed) choice = 3;
         switch (choice) {
         case 0:
-            line(depth, "sum += table[" + std::to_string(pick(50)) + "] * " + std::to_string(pick(9) + 1) + ";");
+            line(depth, "sum += table[" + std::to_string(pick(50)) + "] * " +
+                            std::to_string(pick(9) + 1) + ";");
             break;
         case 1:
             line(depth, "printf(\"%s: value   %d\\n\", name, sum);   /* report   the sum */");
@@ -82,24 +84,23 @@ private:
             line(depth, "/* The count grows with every element that passes the test");
             line(depth, "   of the table; a long comment runs over two lines. */");
             break;
-        case 3:
-            line(depth, "count = count + 1;");
-            break;
+        case 3: line(depth, "count = count + 1;"); break;
         case 4: {
             // A long line: an expression of some 2500 characters.
             std::string s = "sum = sum";
-            while (s.size() < 2500) s += " + table[" + std::to_string(pick(1000)) + "]";
+            while (s.size() < 2500)
+                s += " + table[" + std::to_string(pick(1000)) + "]";
             line(depth, s + ";");
             break;
         }
-        default:
-            line(depth, "table[i] = g(table[i], " + std::to_string(pick(1000)) + ", name);");
+        default: line(depth, "table[i] = g(table[i], " + std::to_string(pick(1000)) + ", name);");
         }
     }
 
     // A list of statements whose structogram is at most budget columns wide.
     void statements(int depth, int budget, int count) {
-        for (int i = 0; i < count; ++i) statement(depth, budget);
+        for (int i = 0; i < count; ++i)
+            statement(depth, budget);
     }
 
     void statement(int depth, int budget) {
@@ -156,7 +157,7 @@ private:
     std::string out_;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {

@@ -17,9 +17,11 @@ namespace {
 constexpr int32_t max_width = std::numeric_limits<int16_t>::max();
 
 // Widths are 16-bit: a sum beyond the range stands at its limit instead of wrapping round.
-int16_t clamp_width(int64_t w) { return static_cast<int16_t>(std::clamp<int64_t>(w, 0, max_width)); }
+int16_t clamp_width(int64_t w) {
+    return static_cast<int16_t>(std::clamp<int64_t>(w, 0, max_width));
+}
 
-}  // namespace
+} // namespace
 
 int16_t node_width(int16_t loops, int16_t columns, int16_t empties) {
     return clamp_width(int64_t{loops} * loop_margin + int64_t{columns} * settings.block_cols +
@@ -65,7 +67,8 @@ int16_t part_width(const part_share& share, int32_t loops, int32_t columns, int3
         w += (int64_t{columns} * settings.block_cols + int64_t{empties} * settings.empty_cols) *
              share.available / share.weight;
     }
-    return static_cast<int16_t>(std::clamp<int64_t>(w, std::numeric_limits<int16_t>::min(), max_width));
+    return static_cast<int16_t>(
+        std::clamp<int64_t>(w, std::numeric_limits<int16_t>::min(), max_width));
 }
 
-}  // namespace kvad
+} // namespace kvad

@@ -37,4 +37,4 @@ part_share share_of(int16_t frame_width, int16_t loops, int16_t columns, int16_t
 // to and including it, which gives its right edge).
 int16_t part_width(const part_share& share, int32_t loops, int32_t columns, int32_t empties);
 
-}  // namespace kvad
+} // namespace kvad

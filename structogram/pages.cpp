@@ -38,7 +38,7 @@ std::string page_file_name(int page) {
 // Cuts one row of the structogram file (read as text, its newline included) into its pages.
 void cut_row(std::string& row, std::array<TextFile, max_split_pages>& page_files, int page_count) {
     const auto page_cols = static_cast<std::size_t>(settings.page_cols);
-    if (row.size() <= page_cols) return;  // the closing control byte alone, or a stray short line
+    if (row.size() <= page_cols) return; // the closing control byte alone, or a stray short line
     std::size_t p = 0;
     const std::string& start = settings.page_start_control;
     if (!start.empty() && row[0] == start[0]) p = 1;
@@ -57,7 +57,7 @@ void cut_row(std::string& row, std::array<TextFile, max_split_pages>& page_files
     }
 }
 
-}  // namespace
+} // namespace
 
 void split_pages() {
     const int page_count = pages;
@@ -93,7 +93,8 @@ void split_pages() {
 
     if (!structogram.open_write(output_name)) fail("fopen", errno, 13, 254);
     for (int i = 0; i < page_count; ++i) {
-        if (!page_files[static_cast<std::size_t>(i)].open_read(page_file_name(i))) fail("fopen", errno, 14, 3);
+        if (!page_files[static_cast<std::size_t>(i)].open_read(page_file_name(i)))
+            fail("fopen", errno, 14, 3);
     }
 
     bool ok = structogram.write(settings.page_break_control);
@@ -113,4 +114,4 @@ void split_pages() {
     }
 }
 
-}  // namespace kvad
+} // namespace kvad

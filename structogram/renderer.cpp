@@ -56,14 +56,14 @@ constexpr int frame_block = 100;
 // One rectangular column area of the picture.
 struct draw_frame {
     uint16_t statement = 0;
-    int32_t start_row = 0;  // the row above the frame's first row
-    int32_t reach_row = 0;  // the last row known to be covered by the frame's column
+    int32_t start_row = 0; // the row above the frame's first row
+    int32_t reach_row = 0; // the last row known to be covered by the frame's column
     int16_t left = 0;
     int16_t width = 0;
     int16_t inner_left = 0;
     int16_t inner_width = 0;
     uint8_t flags = 0;
-    part_share share;  // of an if or a switch: how its parts divide its width
+    part_share share; // of an if or a switch: how its parts divide its width
 };
 
 struct counts {
@@ -73,7 +73,8 @@ struct counts {
 };
 
 counts counts_of(const unsigned char* body) {
-    return {static_cast<int16_t>(get_u16(body + body_loops)), static_cast<int16_t>(get_u16(body + body_columns)),
+    return {static_cast<int16_t>(get_u16(body + body_loops)),
+            static_cast<int16_t>(get_u16(body + body_columns)),
             static_cast<int16_t>(get_u16(body + body_empties))};
 }
 
@@ -87,16 +88,18 @@ uint8_t kind_of(uint16_t id) {
     return s != nullptr ? s->kind : 0;
 }
 
-int16_t narrow(int v) { return static_cast<int16_t>(v); }
+int16_t narrow(int v) {
+    return static_cast<int16_t>(v);
+}
 
 // The drawing state of one rendering pass. Frames form a stack: the parent of a frame (the
 // enclosing one, or the part to its left) is always the one below it.
 class render_pass {
-public:
+  public:
     explicit render_pass(int output_fd) : out_fd_(output_fd) {}
     void run();
 
-private:
+  private:
     draw_frame& cur() { return frames_.back(); }
     void put(int col, char c) {
         if (col >= 0 && col < line_width - 2) row_[static_cast<std::size_t>(col)] = c;
@@ -147,7 +150,8 @@ void render_pass::write_row() {
         // The row exists, written by a column further left: write from the outermost frame whose
         // parent has not reached it yet, so that the columns left of it stay as they are.
         std::size_t g = frames_.size() - 1;
-        while (g > 0 && frames_[g - 1].reach_row < r) --g;
+        while (g > 0 && frames_[g - 1].reach_row < r)
+            --g;
         int start = frames_[g].left + 1;
         if (seg_start_ < start) start = frames_[g].left;
         cache_.patch(r, start, line_width, row_.data());
@@ -222,7 +226,8 @@ int render_pass::draw_text(const char* text, int n) {
             if (text[i] == '\n') {
                 ++i;
             } else {
-                while (i < n && text[i] == ' ') ++i;
+                while (i < n && text[i] == ' ')
+                    ++i;
                 lead_blank = inner_width >= 2;
             }
         }
@@ -238,16 +243,19 @@ void render_pass::draw_heading(uint16_t statement_id) {
     const int space = std::max(0, f.width - k - heading_indent - right_gap);
     if (next_type == record_text) {
         if (f.reach_row < current_row_) f.reach_row = current_row_;
-        // The condition goes on the heading's row, if the name got one.
-        if (rows > 0) --current_row_;
+        // The condition goes on the heading's row, if the name got one; in a frame too narrow
+        // for any of it, the row stays the name's.
+        const bool on_heading_row = rows > 0;
+        if (on_heading_row) --current_row_;
         f.inner_width = narrow(f.inner_width - (text_indent + k));
         f.inner_left = narrow(f.inner_left + text_indent + k);
         read_record();
         const auto* text = reinterpret_cast<const char*>(record_body());
         const int len = current_body_len;
         int n = 0;
-        while (n < len && n < space && text[n] != '\n') ++n;
-        draw_text(text, n);
+        while (n < len && n < space && text[n] != '\n')
+            ++n;
+        if (draw_text(text, n) == 0 && on_heading_row) ++current_row_;
         draw_frame& g = cur();
         g.inner_width = narrow(g.width - text_indent - heading_indent - right_gap);
         g.inner_left = narrow(g.left + text_indent + heading_indent);
@@ -284,7 +292,7 @@ void render_pass::push_frame(uint16_t statement_id) {
 }
 
 void render_pass::pop_frame() {
-    if (frames_.size() < 2) return;  // the root frame is never closed
+    if (frames_.size() < 2) return; // the root frame is never closed
     cur().reach_row = current_row_;
     seg_end_ = cur().left + cur().width + 1;
     for (;;) {
@@ -298,7 +306,8 @@ void render_pass::pop_frame() {
             f.reach_row = p.reach_row;
             copy_background();
             seg_start_ = f.left + 1;
-            for (int32_t i = 0; i < n; ++i) write_row();
+            for (int32_t i = 0; i < n; ++i)
+                write_row();
         }
         if ((f.flags & rule_drawn) == 0) p.flags = static_cast<uint8_t>(p.flags & ~rule_drawn);
         const bool more = (f.flags & closes_parent) != 0;
@@ -319,12 +328,13 @@ void render_pass::push_side_frame(uint16_t statement_id) {
     g.statement = statement_id;
     g.left = narrow(f.left + f.width);
     int c = g.left + 1;
-    while (c < line_width && background_at(c) == ' ') ++c;
+    while (c < line_width && background_at(c) == ' ')
+        ++c;
     g.width = narrow(c - g.left);
     g.inner_left = narrow(g.left + 2);
     g.inner_width = narrow(g.width - 3);
     g.flags |= rule_drawn;
-    push_frame(statement_id);  // obtains the frame; its contents are the copy made above
+    push_frame(statement_id); // obtains the frame; its contents are the copy made above
     cur() = g;
     current_row_ = g.start_row;
 }
@@ -336,12 +346,14 @@ void render_pass::draw_branch_row(int16_t w, int right_border) {
     put(col++, '+');
     put(col++, '-');
     put(col++, 'T');
-    while (col <= g.left + w - 1) put(col++, '-');
+    while (col <= g.left + w - 1)
+        put(col++, '-');
     col = g.left + w;
     put(col++, '+');
     put(col++, '-');
     put(col++, 'F');
-    while (col < right_border) put(col++, '-');
+    while (col < right_border)
+        put(col++, '-');
     col = std::max(col, right_border);
     put(col++, '+');
     seg_start_ = g.left;
@@ -375,9 +387,12 @@ void render_pass::draw_case_row() {
         }
         put(col++, '-');
         ++i;
-        const std::string label = kind_of(get_u16(body + body_statement)) == kind_default ? "F" : std::to_string(i);
-        for (const char ch : label) put(col++, ch);
-        while (col < left + w) put(col++, '-');
+        const std::string label =
+            kind_of(get_u16(body + body_statement)) == kind_default ? "F" : std::to_string(i);
+        for (const char ch : label)
+            put(col++, ch);
+        while (col < left + w)
+            put(col++, '-');
         put(col++, '+');
         set_background(left + w, '|');
         const int32_t next = get_i32(body + body_next_part_pos);
@@ -435,9 +450,7 @@ void render_pass::structure_record() {
         break;
     }
     case kind_else:
-    case kind_elsif:
-        push_side_frame(id);
-        break;
+    case kind_elsif: push_side_frame(id); break;
     case kind_case:
     case kind_default:
         if ((cur().flags & cases_laid) != 0) {
@@ -450,8 +463,7 @@ void render_pass::structure_record() {
             g.flags |= rule_drawn | closes_parent;
         }
         break;
-    default:
-        internal_error("cscrenas : Fehler Nummer 101\n");
+    default: internal_error("cscrenas : Fehler Nummer 101\n");
     }
 }
 
@@ -459,9 +471,7 @@ void render_pass::part_record() {
     const unsigned char* body = record_body();
     draw_frame& f = cur();
     switch (body[0]) {
-    case part_structure_end:
-        pop_frame();
-        break;
+    case part_structure_end: pop_frame(); break;
     case part_body_begins:
         f.width = narrow(f.width - loop_margin);
         f.left = narrow(f.left + loop_margin);
@@ -482,8 +492,7 @@ void render_pass::part_record() {
         draw_heading(id);
         break;
     }
-    default:
-        internal_error("cscrenas : Fehler Nummer 201\n");
+    default: internal_error("cscrenas : Fehler Nummer 201\n");
     }
 }
 
@@ -528,14 +537,9 @@ void render_pass::run() {
         case record_text:
             draw_text(reinterpret_cast<const char*>(record_body()), current_body_len);
             break;
-        case record_structure:
-            structure_record();
-            break;
-        case record_part:
-            part_record();
-            break;
-        default:
-            std::fputs("cscrenas : Fehler Nummer 55", stdout);
+        case record_structure: structure_record(); break;
+        case record_part: part_record(); break;
+        default: std::fputs("cscrenas : Fehler Nummer 55", stdout);
         }
     }
     if (run_status == status_running && (cur().flags & rule_drawn) == 0) draw_rule();
@@ -543,13 +547,15 @@ void render_pass::run() {
     if (run_status == status_running) write_control(settings.page_end_control, false);
 }
 
-}  // namespace
+} // namespace
 
-void set_row_cache_budget(std::size_t bytes) { row_cache_budget = bytes; }
+void set_row_cache_budget(std::size_t bytes) {
+    row_cache_budget = bytes;
+}
 
 void cscrenas(int output_fd) {
     render_pass pass(output_fd);
     pass.run();
 }
 
-}  // namespace kvad
+} // namespace kvad

@@ -15,4 +15,4 @@ void cscrenas(int output_fd);
 // left the cache is patched in the file directly.
 void set_row_cache_budget(std::size_t bytes);
 
-}  // namespace kvad
+} // namespace kvad

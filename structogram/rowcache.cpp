@@ -19,8 +19,10 @@ void row_cache::open(int fd, int32_t base, int line_width, std::size_t budget_by
     fd_ = fd;
     base_ = base;
     line_width_ = line_width;
-    rows_per_block_ = static_cast<int>(std::max<std::size_t>(1, block_bytes / static_cast<std::size_t>(line_width)));
-    const std::size_t block_size = static_cast<std::size_t>(rows_per_block_) * static_cast<std::size_t>(line_width);
+    rows_per_block_ = static_cast<int>(
+        std::max<std::size_t>(1, block_bytes / static_cast<std::size_t>(line_width)));
+    const std::size_t block_size =
+        static_cast<std::size_t>(rows_per_block_) * static_cast<std::size_t>(line_width);
     const std::size_t count = std::max<std::size_t>(2, budget_bytes / block_size);
     rows_ = 0;
     file_rows_ = 0;
@@ -30,7 +32,8 @@ void row_cache::open(int fd, int32_t base, int line_width, std::size_t budget_by
     const int mode = ::fcntl(fd, F_GETFL);
     can_read_ = mode >= 0 && (mode & O_ACCMODE) == O_RDWR;
     slots_.assign(count, slot{});
-    for (slot& s : slots_) s.data.resize(block_size);
+    for (slot& s : slots_)
+        s.data.resize(block_size);
 }
 
 row_cache::slot* row_cache::find(int32_t block) {
@@ -58,11 +61,14 @@ void row_cache::write_back(slot& s) {
         for (slot& o : slots_) {
             if (o.block >= 0 && o.block < s.block && o.dirty_lo >= 0) lower.push_back(&o);
         }
-        std::sort(lower.begin(), lower.end(), [](const slot* a, const slot* b) { return a->block < b->block; });
-        for (slot* o : lower) write_back(*o);
+        std::sort(lower.begin(), lower.end(),
+                  [](const slot* a, const slot* b) { return a->block < b->block; });
+        for (slot* o : lower)
+            write_back(*o);
     }
     const auto lw = static_cast<std::size_t>(line_width_);
-    write_at(row_pos(first_row + s.dirty_lo), s.data.data() + static_cast<std::size_t>(s.dirty_lo) * lw,
+    write_at(row_pos(first_row + s.dirty_lo),
+             s.data.data() + static_cast<std::size_t>(s.dirty_lo) * lw,
              static_cast<std::size_t>(s.dirty_hi - s.dirty_lo + 1) * lw);
     file_rows_ = std::max(file_rows_, first_row + s.dirty_hi);
     s.dirty_lo = s.dirty_hi = -1;
@@ -83,11 +89,13 @@ row_cache::slot& row_cache::take_slot(int32_t block) {
     s.dirty_lo = s.dirty_hi = -1;
     // The rows of this block already in the file, read back when the descriptor allows it.
     const int32_t first_row = block * rows_per_block_ + 1;
-    const int on_disk = static_cast<int>(std::clamp<int32_t>(file_rows_ - first_row + 1, 0, rows_per_block_));
+    const int on_disk =
+        static_cast<int>(std::clamp<int32_t>(file_rows_ - first_row + 1, 0, rows_per_block_));
     s.first_valid = s.valid = on_disk;
     if (on_disk > 0 && can_read_) {
         ++io_calls_;
-        const std::size_t n = static_cast<std::size_t>(on_disk) * static_cast<std::size_t>(line_width_);
+        const std::size_t n =
+            static_cast<std::size_t>(on_disk) * static_cast<std::size_t>(line_width_);
         if (::lseek(fd_, row_pos(first_row), SEEK_SET) < 0) fatal_io("lseek", errno);
         errno = 0;
         const ssize_t got = ::read(fd_, s.data.data(), n);
@@ -103,8 +111,9 @@ void row_cache::put_row(int32_t r, const char* row) {
     slot* s = find(block);
     if (s == nullptr) s = &take_slot(block);
     const int i = (r - 1) % rows_per_block_;
-    std::memcpy(s->data.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(line_width_), row,
-                static_cast<std::size_t>(line_width_));
+    std::memcpy(s->data.data() +
+                    static_cast<std::size_t>(i) * static_cast<std::size_t>(line_width_),
+                row, static_cast<std::size_t>(line_width_));
     s->valid = i + 1;
     if (s->first_valid > i) s->first_valid = i;
     if (s->dirty_lo < 0 || s->dirty_lo > i) s->dirty_lo = i;
@@ -126,7 +135,8 @@ void row_cache::patch(int32_t r, int start, int end, const char* row) {
         write_at(row_pos(r) + start, row + start, static_cast<std::size_t>(end - start));
         return;
     }
-    std::memcpy(s->data.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(line_width_) +
+    std::memcpy(s->data.data() +
+                    static_cast<std::size_t>(i) * static_cast<std::size_t>(line_width_) +
                     static_cast<std::size_t>(start),
                 row + start, static_cast<std::size_t>(end - start));
     if (s->dirty_lo < 0 || s->dirty_lo > i) s->dirty_lo = i;
@@ -139,8 +149,10 @@ void row_cache::flush() {
     for (slot& s : slots_) {
         if (s.block >= 0 && s.dirty_lo >= 0) dirty.push_back(&s);
     }
-    std::sort(dirty.begin(), dirty.end(), [](const slot* a, const slot* b) { return a->block < b->block; });
-    for (slot* s : dirty) write_back(*s);
+    std::sort(dirty.begin(), dirty.end(),
+              [](const slot* a, const slot* b) { return a->block < b->block; });
+    for (slot* s : dirty)
+        write_back(*s);
 }
 
-}  // namespace kvad
+} // namespace kvad

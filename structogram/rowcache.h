@@ -10,7 +10,7 @@
 namespace kvad {
 
 class row_cache {
-public:
+  public:
     // Rows are line_width bytes, row 1 at file position base. budget_bytes bounds the memory.
     void open(int fd, int32_t base, int line_width, std::size_t budget_bytes);
 
@@ -26,12 +26,12 @@ public:
     // System calls made for writing and reading rows (for the benchmark and the tests).
     long io_calls() const { return io_calls_; }
 
-private:
+  private:
     struct slot {
-        int32_t block = -1;     // block number, -1 when free
-        int first_valid = 0;    // rows [first_valid, valid) of the block are held
+        int32_t block = -1;  // block number, -1 when free
+        int first_valid = 0; // rows [first_valid, valid) of the block are held
         int valid = 0;
-        int dirty_lo = -1;      // changed rows [dirty_lo, dirty_hi], -1 when clean
+        int dirty_lo = -1; // changed rows [dirty_lo, dirty_hi], -1 when clean
         int dirty_hi = -1;
         uint64_t last_use = 0;
         std::vector<char> data;
@@ -47,13 +47,13 @@ private:
     int32_t base_ = 0;
     int line_width_ = 0;
     int rows_per_block_ = 1;
-    int32_t rows_ = 0;       // rows written so far
-    int32_t file_rows_ = 0;  // rows 1 to file_rows_ are in the file
-    bool can_read_ = true;   // false for a descriptor open for writing only
+    int32_t rows_ = 0;      // rows written so far
+    int32_t file_rows_ = 0; // rows 1 to file_rows_ are in the file
+    bool can_read_ = true;  // false for a descriptor open for writing only
     uint64_t clock_ = 0;
     long io_calls_ = 0;
     std::vector<slot> slots_;
     slot* last_ = nullptr;
 };
 
-}  // namespace kvad
+} // namespace kvad

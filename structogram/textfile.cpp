@@ -8,7 +8,7 @@ namespace kvad {
 namespace {
 constexpr char ctrl_z = 0x1a;
 constexpr std::size_t read_buffer_size = 64 * 1024;
-}
+} // namespace
 
 bool TextFile::open_read(const std::string& name) {
     close();
@@ -47,7 +47,8 @@ bool TextFile::read_line(char* buffer, int size) {
         if (eof != nullptr) span = static_cast<std::size_t>(static_cast<const char*>(eof) - p);
         for (std::size_t k = 0; k < span;) {
             const void* cr = std::memchr(p + k, '\r', span - k);
-            const std::size_t e = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : span;
+            const std::size_t e =
+                cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : span;
             std::memcpy(buffer + n, p + k, e - k);
             n += e - k;
             k = cr != nullptr ? e + 1 : span;
@@ -70,8 +71,11 @@ bool TextFile::write(const char* text, std::size_t length) {
     std::size_t start = 0;
     while (start < length) {
         const void* found = std::memchr(text + start, '\n', length - start);
-        const std::size_t end = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : length;
-        if (end > start && std::fwrite(text + start, 1, end - start, file_) != end - start) return false;
+        const std::size_t end =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text)
+                             : length;
+        if (end > start && std::fwrite(text + start, 1, end - start, file_) != end - start)
+            return false;
         if (found == nullptr) break;
         if (std::fwrite("\r\n", 1, 2, file_) != 2) return false;
         start = end + 1;
@@ -88,4 +92,4 @@ bool TextFile::close() {
     return ok;
 }
 
-}  // namespace kvad
+} // namespace kvad

@@ -23,7 +23,8 @@ namespace {
 std::array<unsigned char, record_buffer_size> record_buffer{};
 
 // The records are read in order through a read-ahead window, so reading a record costs no system
-// call of its own. window_pos is the work-file position of window[0]; window holds window_len bytes.
+// call of its own. window_pos is the work-file position of window[0]; window holds window_len
+// bytes.
 constexpr int window_size = 64 * 1024;
 std::array<unsigned char, window_size> window{};
 int32_t window_pos = 0;
@@ -60,9 +61,11 @@ void take_next_header(const unsigned char* header) {
     next_body_len = static_cast<int16_t>(length - header_len_bytes);
 }
 
-}  // namespace
+} // namespace
 
-const unsigned char* record_body() { return record_buffer.data(); }
+const unsigned char* record_body() {
+    return record_buffer.data();
+}
 
 void start_reading() {
     work_pos = 0;
@@ -102,4 +105,4 @@ void seek_work(int32_t pos) {
     if (::lseek(work_fd, work_pos, SEEK_SET) < 0) fatal_io("lseek", errno);
 }
 
-}  // namespace kvad
+} // namespace kvad

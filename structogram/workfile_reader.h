@@ -30,4 +30,4 @@ void reread_struct(int32_t pos);
 // Puts the file position back to pos (after reread_struct) and sets work_pos to it.
 void seek_work(int32_t pos);
 
-}  // namespace kvad
+} // namespace kvad

@@ -21,14 +21,17 @@ run_result run_kvad(std::vector<std::string> args) {
     kvad::reset_settings();
     args.insert(args.begin(), "kvad");
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
     const int code = kvad::kvad_main(static_cast<int>(args.size()), argv.data());
     return {code, testing::internal::GetCapturedStdout()};
 }
 
-std::string golden(const std::string& name) { return kvad_test::read_file(std::string(KVAD_TEST_FILES) + "/" + name); }
+std::string golden(const std::string& name) {
+    return kvad_test::read_file(std::string(KVAD_TEST_FILES) + "/" + name);
+}
 
 // Lines of a text file split at CR LF (the bytes between).
 std::vector<std::string> crlf_lines(const std::string& file) {
@@ -41,7 +44,7 @@ std::vector<std::string> crlf_lines(const std::string& file) {
 }
 
 class KvadRun : public testing::Test {
-protected:
+  protected:
     std::string source(const std::string& name, const std::string& text) {
         const std::string path = dir.path(name);
         kvad_test::write_file(path, text);
@@ -53,10 +56,12 @@ protected:
 TEST_F(KvadRun, DrawnExamplesByteForByte) {
     for (const char* example : {"while_example", "if_else_example"}) {
         SCOPED_TRACE(example);
-        const std::string src = source(std::string(example) + ".c", golden(std::string("kvad/") + example + ".c"));
+        const std::string src =
+            source(std::string(example) + ".c", golden(std::string("kvad/") + example + ".c"));
         const run_result r = run_kvad({src, "-p40", "-v"});
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, "Structogramm file '" + dir.path(std::string(example) + ".kvd") + "' generated\n");
+        EXPECT_EQ(r.out, "Structogramm file '" + dir.path(std::string(example) + ".kvd") +
+                             "' generated\n");
         EXPECT_EQ(kvad_test::read_file(dir.path(std::string(example) + ".kvd")),
                   golden(std::string("kvad/") + example + ".kvd"));
         EXPECT_FALSE(std::filesystem::exists(dir.path(std::string(example) + ".wrk")));
@@ -65,20 +70,21 @@ TEST_F(KvadRun, DrawnExamplesByteForByte) {
 
 std::string switch_source(int cases) {
     std::string s = "switch (k) {\n";
-    for (int i = 1; i <= cases; ++i) s += "case " + std::to_string(i) + ": f(" + std::to_string(i) + ");\n";
+    for (int i = 1; i <= cases; ++i)
+        s += "case " + std::to_string(i) + ": f(" + std::to_string(i) + ");\n";
     return s + "}\n";
 }
 
 TEST_F(KvadRun, TwoPagesAreRearranged) {
-    const std::string src = source("wide.c", switch_source(20));  // 160 columns
+    const std::string src = source("wide.c", switch_source(20)); // 160 columns
     for (const bool no_control : {false, true}) {
         SCOPED_TRACE(no_control ? "-x" : "default");
         std::vector<std::string> args = {src, "-v"};
         if (no_control) args.emplace_back("-x");
         const run_result r = run_kvad(args);
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, "Structogramm output width is 2 pages\nStructogramm file '" + dir.path("wide.kvd") +
-                             "' generated\n");
+        EXPECT_EQ(r.out, "Structogramm output width is 2 pages\nStructogramm file '" +
+                             dir.path("wide.kvd") + "' generated\n");
         const std::string file = kvad_test::read_file(dir.path("wide.kvd"));
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(file[0], '\x0c');
@@ -103,7 +109,7 @@ TEST_F(KvadRun, TwoPagesAreRearranged) {
 }
 
 TEST_F(KvadRun, ElevenPagesAreLeftUnsplit) {
-    const std::string src = source("eleven.c", switch_source(12));  // 96 columns: 11 pages of 10
+    const std::string src = source("eleven.c", switch_source(12)); // 96 columns: 11 pages of 10
     const run_result r = run_kvad({src, "-p10", "-v"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "Structogramm file '" + dir.path("eleven.kvd") + "' generated\n");
@@ -114,4 +120,4 @@ TEST_F(KvadRun, ElevenPagesAreLeftUnsplit) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("eleven.k00")));
 }
 
-}  // namespace
+} // namespace

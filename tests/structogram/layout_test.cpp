@@ -13,7 +13,7 @@ struct page_case {
 };
 
 class Layout : public testing::Test {
-protected:
+  protected:
     void SetUp() override { kvad::reset_settings(); }
 };
 
@@ -22,14 +22,12 @@ TEST_F(Layout, PageSetUpChoosesThePagesThatHoldTheStructogramWithItsMargins) {
         {1, 1, 0, 162, 11, 1, 162},   // one while loop with a plain body
         {0, 19, 1, 162, 156, 1, 162}, // 156 + 6 = 162 still fits one page
         {3, 18, 1, 162, 157, 2, 324}, // one column more: two pages
-        {2, 39, 0, 162, 318, 2, 324},
-        {1, 39, 1, 162, 319, 3, 486},
-        {1, 1, 0, 10, 11, 2, 20},
-        {0, 10, 0, 999, 80, 1, 999},
+        {2, 39, 0, 162, 318, 2, 324}, {1, 39, 1, 162, 319, 3, 486},
+        {1, 1, 0, 10, 11, 2, 20},     {0, 10, 0, 999, 80, 1, 999},
     };
     for (const page_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "counts " << c.loops << "/" << c.columns << "/" << c.empties
-                                        << " page_cols " << c.page_cols);
+        SCOPED_TRACE(testing::Message() << "counts " << c.loops << "/" << c.columns << "/"
+                                        << c.empties << " page_cols " << c.page_cols);
         kvad::settings.page_cols = c.page_cols;
         ASSERT_TRUE(kvad::page_setup(c.loops, c.columns, c.empties));
         EXPECT_EQ(kvad::content_width, c.content_width);
@@ -62,13 +60,13 @@ TEST_F(Layout, NodeWidthFollowsTheOptionsAndStaysInSixteenBits) {
 TEST_F(Layout, ThenPartAndEmptyElse) {
     // then (0,1,0) in an if counting (0,1,1), root frame 156 wide.
     kvad::part_share s = kvad::share_of(156, 0, 1, 1);
-    EXPECT_EQ(kvad::part_width(s, 0, 1, 0), 104);  // the empty else keeps the other 52
+    EXPECT_EQ(kvad::part_width(s, 0, 1, 0), 104); // the empty else keeps the other 52
 
-    kvad::settings.empty_absolute = true;  // -e4
+    kvad::settings.empty_absolute = true; // -e4
     s = kvad::share_of(156, 0, 1, 1);
     EXPECT_EQ(s.available, 152);
     EXPECT_EQ(s.weight, 8);
-    EXPECT_EQ(kvad::part_width(s, 0, 1, 0), 152);  // the empty else gets exactly 4
+    EXPECT_EQ(kvad::part_width(s, 0, 1, 0), 152); // the empty else gets exactly 4
 }
 
 TEST_F(Layout, SwitchCaseEdgesAreCumulative) {
@@ -95,4 +93,4 @@ TEST_F(Layout, ZeroWeightDoesNotDivideByZero) {
     EXPECT_EQ(kvad::part_width(s, 0, 0, 1), 4);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@ std::vector<std::string> make_rows(int count, int line_width) {
     std::vector<std::string> rows;
     for (int r = 0; r < count; ++r) {
         std::string row;
-        for (int c = 0; c < line_width - 2; ++c) row += static_cast<char>('a' + (r * 7 + c) % 26);
+        for (int c = 0; c < line_width - 2; ++c)
+            row += static_cast<char>('a' + (r * 7 + c) % 26);
         rows.push_back(row);
     }
     return rows;
@@ -27,7 +28,8 @@ std::vector<std::string> make_rows(int count, int line_width) {
 
 std::string structogram_file(const std::vector<std::string>& rows) {
     std::string file = kvad::settings.page_start_control;
-    for (const std::string& r : rows) file += r + "\r\n";
+    for (const std::string& r : rows)
+        file += r + "\r\n";
     return file + kvad::settings.page_end_control;
 }
 
@@ -38,14 +40,16 @@ std::string rearranged(const std::vector<std::string>& rows, int page_count, int
     for (int i = 0; i < page_count; ++i) {
         file += "\x0c";
         for (const std::string& r : rows) {
-            file += r.substr(static_cast<std::size_t>(i * page_cols), static_cast<std::size_t>(page_cols)) + "\r\n";
+            file += r.substr(static_cast<std::size_t>(i * page_cols),
+                             static_cast<std::size_t>(page_cols)) +
+                    "\r\n";
         }
     }
     return file + kvad::settings.page_end_control;
 }
 
 class Pages : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kvad::reset_settings();
         kvad::output_name = dir.path("prog.kvd");
@@ -96,7 +100,7 @@ TEST_F(Pages, NoPageControlKeepsFormFeedsOnly) {
 }
 
 TEST_F(Pages, RowsLongerThanTheLineBufferAreCutWhole) {
-    set_layout(6, 400);  // rows of 2400 bytes arrive in pieces of 1999 characters
+    set_layout(6, 400); // rows of 2400 bytes arrive in pieces of 1999 characters
     const std::vector<std::string> rows = make_rows(3, 2400);
     kvad_test::write_file(kvad::output_name, structogram_file(rows));
     kvad::split_pages();
@@ -132,7 +136,7 @@ TEST_F(Pages, PageFileNamesFollowTheOutputName) {
     const name_case cases[] = {
         {"prog.kvd", "prog.k00"},
         {"a.b.kvd", "a.k00"},
-        {".kvd", "..k00"},  // the base name is empty: the first character stands for it
+        {".kvd", "..k00"}, // the base name is empty: the first character stands for it
     };
     set_layout(2, 10);
     for (const name_case& c : cases) {
@@ -159,13 +163,13 @@ TEST_F(Pages, PageFileNamesFollowTheOutputName) {
 TEST_F(Pages, PageFileNeverReplacesTheSource) {
     struct collision_case {
         const char* source;
-        const char* link;  // another name of the source, or nullptr
+        const char* link; // another name of the source, or nullptr
     };
     const collision_case cases[] = {{"prog.k00", nullptr}, {"prog.c", "prog.k01"}};
     for (const collision_case& c : cases) {
         SCOPED_TRACE(c.source);
         const std::string source = dir.path(c.source);
-        const std::string text = "while (x) y;\n";  // 11 columns: two pages of 10
+        const std::string text = "while (x) y;\n"; // 11 columns: two pages of 10
         kvad_test::write_file(source, text);
         if (c.link != nullptr) {
             ASSERT_EQ(::link(source.c_str(), dir.path(c.link).c_str()), 0);
@@ -180,10 +184,11 @@ TEST_F(Pages, PageFileNeverReplacesTheSource) {
             std::exit(kvad::kvad_main(4, argv));
         };
         EXPECT_EXIT(run(), testing::ExitedWithCode(3),
-                    "^Structogramm output width is 2 pages\n'fopen' error 17\nStructogramm workfile cannot be "
+                    "^Structogramm output width is 2 pages\n'fopen' error 17\nStructogramm "
+                    "workfile cannot be "
                     "opened\n$");
         EXPECT_EQ(kvad_test::read_file(source), text);
-        EXPECT_EQ(kvad_test::read_file(dir.path("prog.kvd")).substr(0, 1), "\x0f");  // left unsplit
+        EXPECT_EQ(kvad_test::read_file(dir.path("prog.kvd")).substr(0, 1), "\x0f"); // left unsplit
         std::filesystem::remove(source);
         if (c.link != nullptr) std::filesystem::remove(dir.path(c.link));
     }
@@ -195,7 +200,8 @@ TEST_F(Pages, StructogramThatCannotBeReopened) {
         ::dup2(2, 1);
         kvad::split_pages();
     };
-    EXPECT_EXIT(run(), testing::ExitedWithCode(254), "^'fopen' error 02\nStructogramm file cannot be reopened\n$");
+    EXPECT_EXIT(run(), testing::ExitedWithCode(254),
+                "^'fopen' error 02\nStructogramm file cannot be reopened\n$");
 }
 
-}  // namespace
+} // namespace

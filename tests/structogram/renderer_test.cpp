@@ -17,12 +17,13 @@ using kvad_test::work_builder;
 
 std::string joined(const std::vector<std::string>& rows) {
     std::string s;
-    for (const std::string& r : rows) s += r + "\r\n";
+    for (const std::string& r : rows)
+        s += r + "\r\n";
     return s;
 }
 
 class Renderer : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kvad::reset_settings();
         kvad::settings.page_cols = 40;
@@ -69,12 +70,9 @@ work_builder if_else_example() {
 TEST_F(Renderer, WhileLoopExampleByteForByte) {
     const std::string file = kvad_test::render(dir, while_example());
     const std::vector<std::string> rows = {
-        "  +---------------------------------+ ",
-        "  | x = 1;                          | ",
-        "  +---------------------------------+ ",
-        "  | while  (x < 10)                 | ",
-        "  |  +------------------------------+ ",
-        "  |  | x++;                         | ",
+        "  +---------------------------------+ ", "  | x = 1;                          | ",
+        "  +---------------------------------+ ", "  | while  (x < 10)                 | ",
+        "  |  +------------------------------+ ", "  |  | x++;                         | ",
         "  +--+------------------------------+ ",
     };
     EXPECT_EQ(file, "\x0f" + joined(rows) + "\x12");
@@ -86,10 +84,8 @@ TEST_F(Renderer, WhileLoopExampleByteForByte) {
 TEST_F(Renderer, IfElseExampleByteForByte) {
     const std::string file = kvad_test::render(dir, if_else_example());
     const std::vector<std::string> rows = {
-        "  +---------------------------------+ ",
-        "  | if  (a)                         | ",
-        "  +-T--------------+-F--------------+ ",
-        "  | x;             | y              | ",
+        "  +---------------------------------+ ", "  | if  (a)                         | ",
+        "  +-T--------------+-F--------------+ ", "  | x;             | y              | ",
         "  +----------------+----------------+ ",
     };
     EXPECT_EQ(file, "\x0f" + joined(rows) + "\x12");
@@ -108,13 +104,15 @@ TEST_F(Renderer, ColumnsOfDifferentHeightAreFilledWithBackground) {
     struct height_case {
         const char* then_text;
         const char* else_text;
-        std::vector<std::string> body;  // rows 4 to 6
+        std::vector<std::string> body; // rows 4 to 6
     };
     const height_case cases[] = {
-        {"a", "b\nc\nd",
+        {"a",
+         "b\nc\nd",
          {"  | a              | b              | ", "  |                | c              | ",
           "  |                | d              | "}},
-        {"a\nb\nc", "d",
+        {"a\nb\nc",
+         "d",
          {"  | a              | d              | ", "  | b              |                | ",
           "  | c              |                | "}},
     };
@@ -156,21 +154,46 @@ TEST_F(Renderer, LoopBarRunsToTheBottomOfItsColumn) {
     w.part(2);
     w.end();
     const std::vector<std::string> expected = {
-        "  +---------------------------------+ ",
-        "  | if  (c)                         | ",
-        "  +-T---------------+-F-------------+ ",
-        "  | while  (w)      | p             | ",
-        "  |  +--------------+ q             | ",
-        "  |  | x            | r             | ",
-        "  |  |              | s             | ",
-        "  |  |              | t             | ",
+        "  +---------------------------------+ ", "  | if  (c)                         | ",
+        "  +-T---------------+-F-------------+ ", "  | while  (w)      | p             | ",
+        "  |  +--------------+ q             | ", "  |  | x            | r             | ",
+        "  |  |              | s             | ", "  |  |              | t             | ",
         "  +--+--------------+---------------+ ",
     };
     EXPECT_EQ(render_rows(w), expected);
 }
 
+// An if in the else column beside a taller then column: its rows already exist, so they are
+// patched from the else column's border on, and the else column is filled down to the then
+// column's end.
+TEST_F(Renderer, NestedIfBesideATallerColumnPatchesExistingRows) {
+    work_builder w({0, 3, 0});
+    w.structure(12, {0, 3, 0});
+    w.text("(a)");
+    w.structure(21, {0, 1, 0});
+    w.text("t1\nt2\nt3\nt4\nt5");
+    w.structure(22, {0, 2, 0});
+    w.structure(12, {0, 2, 0});
+    w.text("(b)");
+    w.structure(21, {0, 1, 0});
+    w.text("u");
+    w.structure(22, {0, 1, 0});
+    w.text("v");
+    w.part(2);
+    w.part(2);
+    w.end();
+    const std::vector<std::string> expected = {
+        "  +---------------------------------+ ", "  | if  (a)                         | ",
+        "  +-T--------+-F--------------------+ ", "  | t1       | if  (b)              | ",
+        "  | t2       +-T--------+-F---------+ ", "  | t3       | u        | v         | ",
+        "  | t4       |          |           | ", "  | t5       |          |           | ",
+        "  +----------+----------+-----------+ ",
+    };
+    EXPECT_EQ(render_rows(w), expected);
+}
+
 TEST_F(Renderer, LongConditionContinuesIndentedBySix) {
-    const std::string condition = "(alpha && beta && gamma && delta)";  // 33 characters
+    const std::string condition = "(alpha && beta && gamma && delta)"; // 33 characters
     work_builder w({1, 1, 0});
     w.structure(15, {1, 1, 0});
     w.text(condition);
@@ -196,7 +219,7 @@ TEST_F(Renderer, TextWrapsWithOneLeadingBlankAndCutsLongWords) {
     ASSERT_GE(rows.size(), 4U);
     EXPECT_EQ(rows[1], "  | " + std::string(31, 'x') + " | ");
     EXPECT_EQ(rows[2], "  |  " + std::string(9, 'x') + " yy" + std::string(18, ' ') + " | ");
-    EXPECT_EQ(rows[3], "  | zz                              | ");  // the empty line gives no row
+    EXPECT_EQ(rows[3], "  | zz                              | "); // the empty line gives no row
 }
 
 TEST_F(Renderer, SwitchCaseRowNumbersCasesAndDefault) {
@@ -218,10 +241,8 @@ TEST_F(Renderer, SwitchCaseRowNumbersCasesAndDefault) {
     w.set_next_part_pos(c2, c3);
     w.set_next_part_pos(c3, c4);
     const std::vector<std::string> expected = {
-        "  +---------------------------------+ ",
-        "  | switch  (k)                     | ",
-        "  +-1-----+-2------+-F-----+-4------+ ",
-        "  | 1: a; | 2: b;  | c;    | 4: d;  | ",
+        "  +---------------------------------+ ", "  | switch  (k)                     | ",
+        "  +-1-----+-2------+-F-----+-4------+ ", "  | 1: a; | 2: b;  | c;    | 4: d;  | ",
         "  +-------+--------+-------+--------+ ",
     };
     EXPECT_EQ(render_rows(w), expected);
@@ -237,38 +258,51 @@ TEST_F(Renderer, DoLoopConditionHeadingAtTheBottom) {
     w.part(2);
     w.end();
     const std::vector<std::string> expected = {
-        "  +---------------------------------+ ",
-        "  | do (Loop)                       | ",
-        "  |  +------------------------------+ ",
-        "  |  | x;                           | ",
-        "  |  +------------------------------+ ",
-        "  | while  (y)                      | ",
+        "  +---------------------------------+ ", "  | do (Loop)                       | ",
+        "  |  +------------------------------+ ", "  |  | x;                           | ",
+        "  |  +------------------------------+ ", "  | while  (y)                      | ",
         "  +---------------------------------+ ",
     };
     EXPECT_EQ(render_rows(w), expected);
 }
 
-// Frames too narrow for their text: the pass ends, and every row keeps its length and borders.
+// Frames too narrow for their text: the pass ends, text goes only where a character fits, a
+// continuation row has no leading blank when only one character fits, and a heading whose
+// condition cannot be drawn keeps its name's rows.
 TEST_F(Renderer, NarrowFramesFinish) {
     struct narrow_case {
         const char* what;
         int16_t if_columns;
-        int16_t then_columns;
         const char* then_text;
-        std::vector<std::string> then_rows;  // the then column, columns 2 to 6, from row 4
+        std::vector<std::string> rows;
     };
     const narrow_case cases[] = {
-        {"inner width 0 draws no text", 20, 2, "abc def", {}},
-        {"inner width 1 has no continuation blank", 17, 2, "ab cd", {"| a |", "| b |", "| c |", "| d |"}},
+        {"inner width 0 draws no text",
+         20,
+         "abc def",
+         {"  +---------------------------------+ ", "  | if  (c)                         | ",
+          "  +-T+-F----------------------------+ ", "  |  + e                            | ",
+          "  +--+------------------------------+ "}},
+        {"inner width 1 has no continuation blank",
+         17,
+         "ab cd",
+         {"  +---------------------------------+ ", "  | if  (c)                         | ",
+          "  +-T-+-F---------------------------+ ", "  | a | e                           | ",
+          "  | b |                             | ", "  | c |                             | ",
+          "  | d |                             | ", "  +---+                             | ",
+          "  | w |                             | ", "  | h |                             | ",
+          "  | i |                             | ", "  | l |                             | ",
+          "  | e |                             | ", "  |  ++                             | ",
+          "  +--++-----------------------------+ "}},
     };
     for (const narrow_case& c : cases) {
         SCOPED_TRACE(c.what);
-        work_builder w({0, 2, 0});  // one page; the if's own counts make its then part narrow
+        work_builder w({0, 2, 0}); // one page; the if's own counts make its then part narrow
         w.structure(12, {0, c.if_columns, 0});
         w.text("(c)");
-        w.structure(21, {0, c.then_columns, 0});
+        w.structure(21, {0, 2, 0});
         w.text(c.then_text);
-        w.structure(15, {1, 1, 0});  // a heading in the same narrow column
+        w.structure(15, {1, 1, 0}); // a heading in the same narrow column
         w.text("(a long condition)");
         w.part(3);
         w.text("more text");
@@ -277,14 +311,7 @@ TEST_F(Renderer, NarrowFramesFinish) {
         w.text("e");
         w.part(2);
         w.end();
-        const std::vector<std::string> rows = render_rows(w);
-        ASSERT_GE(rows.size(), 4U);
-        for (const std::string& r : rows) {
-            ASSERT_EQ(r.size(), 38U);
-            EXPECT_TRUE(r[2] == '|' || r[2] == '+') << r;
-            EXPECT_TRUE(r[36] == '|' || r[36] == '+') << r;
-        }
-        for (std::size_t i = 0; i < c.then_rows.size(); ++i) EXPECT_EQ(rows[3 + i].substr(2, 5), c.then_rows[i]);
+        EXPECT_EQ(render_rows(w), c.rows);
     }
 }
 
@@ -303,7 +330,7 @@ TEST_F(Renderer, RecordOfUnknownTypeIsReportedAndSkipped) {
     work_builder w({0, 1, 0});
     w.structure(11, {0, 1, 0});
     w.text("a");
-    w.raw(std::string("\x03\x00\x09", 3));  // a record of type 9
+    w.raw(std::string("\x03\x00\x09", 3)); // a record of type 9
     w.part(2);
     w.end();
     testing::internal::CaptureStdout();
@@ -326,10 +353,11 @@ TEST_F(Renderer, UnexpectedStatementOrPartKindEndsWith255) {
     bad_part.part(9);
     bad_part.end();
     const auto run = [this](const work_builder& w) {
-        ::dup2(2, 1);  // the message goes to standard output; let the death test see it
+        ::dup2(2, 1); // the message goes to standard output; let the death test see it
         kvad_test::render(dir, w);
     };
-    EXPECT_EXIT(run(bad_structure), testing::ExitedWithCode(255), "^cscrenas : Fehler Nummer 101\n$");
+    EXPECT_EXIT(run(bad_structure), testing::ExitedWithCode(255),
+                "^cscrenas : Fehler Nummer 101\n$");
     EXPECT_EXIT(run(bad_part), testing::ExitedWithCode(255), "^cscrenas : Fehler Nummer 201\n$");
 }
 
@@ -341,22 +369,26 @@ work_builder tall_structogram() {
     w.structure(12, {2, 4, 1});
     w.text("(big)");
     w.structure(21, {1, 2, 1});
-    for (int i = 0; i < 1500; ++i) w.text("then row " + std::to_string(i) + "\n");
+    for (int i = 0; i < 1500; ++i)
+        w.text("then row " + std::to_string(i) + "\n");
     w.structure(14, {1, 2, 1});
     w.text("(i = 0; i < n; i++)");
     w.part(3);
     w.structure(12, {0, 2, 1});
     w.text("(odd)");
     w.structure(21, {0, 1, 0});
-    for (int i = 0; i < 2500; ++i) w.text("inner " + std::to_string(i) + "\n");
+    for (int i = 0; i < 2500; ++i)
+        w.text("inner " + std::to_string(i) + "\n");
     w.part(2);
     w.part(2);
     w.structure(22, {1, 2, 0});
-    for (int i = 0; i < 3000; ++i) w.text("else row " + std::to_string(i) + "\n");
+    for (int i = 0; i < 3000; ++i)
+        w.text("else row " + std::to_string(i) + "\n");
     w.structure(15, {1, 1, 0});
     w.text("(more)");
     w.part(3);
-    for (int i = 0; i < 3000; ++i) w.text("loop " + std::to_string(i) + "\n");
+    for (int i = 0; i < 3000; ++i)
+        w.text("loop " + std::to_string(i) + "\n");
     w.part(2);
     w.part(2);
     w.end();
@@ -367,10 +399,10 @@ TEST_F(Renderer, OutputDoesNotDependOnTheRowCache) {
     kvad::settings.page_cols = 60;
     const work_builder w = tall_structogram();
     const std::string reference = kvad_test::render(dir, w);
-    kvad::set_row_cache_budget(0);  // the smallest cache: two blocks
+    kvad::set_row_cache_budget(0); // the smallest cache: two blocks
     EXPECT_EQ(kvad_test::render(dir, w), reference);
     EXPECT_EQ(kvad_test::render(dir, w, true), reference);
-    kvad::set_row_cache_budget(std::size_t{64} << 20);  // everything in memory
+    kvad::set_row_cache_budget(std::size_t{64} << 20); // everything in memory
     EXPECT_EQ(kvad_test::render(dir, w, true), reference);
 
     // The picture itself: every row has its length and its borders, and the else column holds
@@ -387,4 +419,4 @@ TEST_F(Renderer, OutputDoesNotDependOnTheRowCache) {
     EXPECT_EQ(reference.back(), '\x12');
 }
 
-}  // namespace
+} // namespace

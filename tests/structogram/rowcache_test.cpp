@@ -1,8 +1,8 @@
 #include "rowcache.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -21,7 +21,8 @@ TEST(RowCache, MatchesAPlainFileUnderEviction) {
         SCOPED_TRACE(write_only ? "write-only" : "read-write");
         kvad_test::temp_dir dir;
         const std::string name = dir.path("rows");
-        const int fd = ::open(name.c_str(), (write_only ? O_WRONLY : O_RDWR) | O_CREAT | O_TRUNC, 0644);
+        const int fd =
+            ::open(name.c_str(), (write_only ? O_WRONLY : O_RDWR) | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, "H", 1), 1);
         kvad::row_cache cache;
@@ -31,19 +32,22 @@ TEST(RowCache, MatchesAPlainFileUnderEviction) {
         std::string row(line_width, ' ');
         int32_t rows = 0;
         for (int op = 0; op < 30000; ++op) {
-            for (char& c : row) c = static_cast<char>('a' + rng() % 26);
+            for (char& c : row)
+                c = static_cast<char>('a' + rng() % 26);
             if (rows == 0 || rng() % 3 == 0) {
                 cache.put_row(++rows, row.data());
                 model += row;
             } else {
                 // Patches favour recent rows, as drawing does, but reach back to the first one.
-                const auto back = static_cast<int32_t>(rng() % 4 == 0 ? rng() % rows : rng() % std::min(rows, 200));
+                const auto back = static_cast<int32_t>(
+                    rng() % 4 == 0 ? rng() % rows : rng() % std::min(rows, 200));
                 const int32_t r = rows - back;
                 const int start = static_cast<int>(rng() % line_width);
                 const int end = start + 1 + static_cast<int>(rng() % (line_width - start));
                 cache.patch(r, start, end, row.data());
                 model.replace(static_cast<std::size_t>(base + (r - 1) * line_width + start),
-                              static_cast<std::size_t>(end - start), row, static_cast<std::size_t>(start),
+                              static_cast<std::size_t>(end - start), row,
+                              static_cast<std::size_t>(start),
                               static_cast<std::size_t>(end - start));
             }
         }
@@ -59,7 +63,7 @@ TEST(RowCache, MatchesAPlainFileUnderEviction) {
 
 TEST(RowCache, FileNeverHasAGap) {
     // Two blocks only; after each eviction the file must hold a whole prefix of the rows.
-    constexpr int line_width = 40000;  // one row per block
+    constexpr int line_width = 40000; // one row per block
     kvad_test::temp_dir dir;
     const std::string name = dir.path("rows");
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -69,12 +73,12 @@ TEST(RowCache, FileNeverHasAGap) {
     const std::string b(line_width, 'b');
     cache.put_row(1, a.data());
     cache.put_row(2, a.data());
-    cache.patch(1, 0, 1, b.data());  // row 1 is now the more recent: row 2 is the one to leave
+    cache.patch(1, 0, 1, b.data()); // row 1 is now the more recent: row 2 is the one to leave
     cache.put_row(3, a.data());
     struct stat st {};
     ASSERT_EQ(::fstat(fd, &st), 0);
     EXPECT_EQ(st.st_size % line_width, 0);
-    EXPECT_GE(st.st_size, 2 * line_width);  // row 2 could only go out after row 1
+    EXPECT_GE(st.st_size, 2 * line_width); // row 2 could only go out after row 1
     cache.flush();
     ::close(fd);
     const std::string file = kvad_test::read_file(name);
@@ -83,4 +87,4 @@ TEST(RowCache, FileNeverHasAGap) {
     EXPECT_EQ(file.substr(1, line_width - 1), a.substr(1));
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,8 @@ std::vector<std::string> read_pieces(const std::string& name, int size) {
     EXPECT_TRUE(f.open_read(name));
     std::vector<std::string> pieces;
     std::vector<char> buffer(static_cast<std::size_t>(size));
-    while (f.read_line(buffer.data(), size)) pieces.emplace_back(buffer.data());
+    while (f.read_line(buffer.data(), size))
+        pieces.emplace_back(buffer.data());
     return pieces;
 }
 
@@ -28,11 +29,17 @@ TEST(TextFile, ReadDropsCrAndEndsAtCtrlZ) {
     const read_case cases[] = {
         {"ab\r\ncd\r\n", 100, {"ab\n", "cd\n"}},
         {"ab\r\ncd", 100, {"ab\n", "cd"}},
-        {"abc\x1a" "def\n", 100, {"abc"}},
-        {"\x1a" "abc", 100, {}},
+        {"abc\x1a"
+         "def\n",
+         100,
+         {"abc"}},
+        {"\x1a"
+         "abc",
+         100,
+         {}},
         {"a\rb\r\r\nc", 100, {"ab\n", "c"}},
         {"abcdefg\n", 4, {"abc", "def", "g\n"}},
-        {"ab\r\rcdef\n", 4, {"abc", "def", "\n"}},  // a CR does not take a place in the buffer
+        {"ab\r\rcdef\n", 4, {"abc", "def", "\n"}}, // a CR does not take a place in the buffer
         {"", 100, {}},
     };
     kvad_test::temp_dir dir;
@@ -84,4 +91,4 @@ TEST(TextFile, WriteMakesCrLf) {
     EXPECT_EQ(kvad_test::read_file(dir.path("w")), "ab\r\n\r\ncd\r\n");
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ namespace kvad_test {
 uint16_t id_of_kind(uint8_t kind) {
     for (unsigned id = 0; id <= 0xffff; ++id) {
         const kvad::statement* s = kvad::statement_by_id(static_cast<uint16_t>(id));
-        if (s != nullptr && s->kind == kind && (kind != 0 || s->group == 0)) return static_cast<uint16_t>(id);
+        if (s != nullptr && s->kind == kind && (kind != 0 || s->group == 0))
+            return static_cast<uint16_t>(id);
     }
     std::abort();
 }
@@ -31,7 +32,7 @@ void put_structure(unsigned char* p, uint16_t id, int32_t next, counts c) {
     kvad::put_u16(p + 11, static_cast<uint16_t>(c.columns));
     kvad::put_u16(p + 13, static_cast<uint16_t>(c.empties));
 }
-}  // namespace
+} // namespace
 
 work_builder::work_builder(counts root) {
     bytes_.resize(kvad::structure_record_len);
@@ -54,7 +55,8 @@ void work_builder::text(const std::string& chars) {
     bytes_.resize(pos + 3 + chars.size());
     kvad::put_u16(bytes_.data() + pos, static_cast<uint16_t>(chars.size() + 3));
     bytes_[pos + 2] = kvad::record_text;
-    for (std::size_t i = 0; i < chars.size(); ++i) bytes_[pos + 3 + i] = static_cast<unsigned char>(chars[i]);
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        bytes_[pos + 3 + i] = static_cast<unsigned char>(chars[i]);
 }
 
 void work_builder::part(uint8_t part_kind, uint8_t cause_kind) {
@@ -102,7 +104,8 @@ std::string render(const temp_dir& dir, const work_builder& work, bool write_onl
     const std::string out_name = dir.path("out.kvd");
     write_file(work_name, std::string(work.bytes().begin(), work.bytes().end()));
     kvad::work_fd = ::open(work_name.c_str(), O_RDWR);
-    const int out = ::open(out_name.c_str(), (write_only ? O_WRONLY : O_RDWR) | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        ::open(out_name.c_str(), (write_only ? O_WRONLY : O_RDWR) | O_CREAT | O_TRUNC, 0644);
     if (kvad::work_fd < 0 || out < 0) std::abort();
     kvad::cscrenas(out);
     ::close(out);
@@ -116,10 +119,11 @@ std::vector<std::string> rows_of(const std::string& file, int line_width, std::s
     const auto lw = static_cast<std::size_t>(line_width);
     for (std::size_t pos = header_len; pos + lw <= file.size(); pos += lw) {
         std::string row = file.substr(pos, lw);
-        if (row.size() >= 2 && row.compare(row.size() - 2, 2, "\r\n") == 0) row.resize(row.size() - 2);
+        if (row.size() >= 2 && row.compare(row.size() - 2, 2, "\r\n") == 0)
+            row.resize(row.size() - 2);
         rows.push_back(row);
     }
     return rows;
 }
 
-}  // namespace kvad_test
+} // namespace kvad_test

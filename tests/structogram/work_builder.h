@@ -19,7 +19,7 @@ struct counts {
 };
 
 class work_builder {
-public:
+  public:
     // The root record at position 0, with the counters of the widest top-level structure.
     explicit work_builder(counts root);
     // Appends a structure record of the first statement of the kind; returns its position.
@@ -33,13 +33,13 @@ public:
     void raw(const std::string& bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
     const std::vector<unsigned char>& bytes() const { return bytes_; }
 
-private:
+  private:
     std::vector<unsigned char> bytes_;
 };
 
 // A temporary directory, removed with everything in it.
 class temp_dir {
-public:
+  public:
     temp_dir();
     ~temp_dir();
     temp_dir(const temp_dir&) = delete;
@@ -47,7 +47,7 @@ public:
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     const std::string& dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_;
 };
 
@@ -61,4 +61,4 @@ std::string render(const temp_dir& dir, const work_builder& work, bool write_onl
 // The rows of a rendered file without its control bytes and CR LF, for readable comparisons.
 std::vector<std::string> rows_of(const std::string& file, int line_width, std::size_t header_len);
 
-}  // namespace kvad_test
+} // namespace kvad_test
