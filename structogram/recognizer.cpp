@@ -200,9 +200,8 @@ void close_if_through_part() {
     if (n.state == state_body) parent_of_top().empties = add_counts(parent_of_top().empties, 1);
     write_node(n);
     give_back_top();
-    write_node(top());
     write_part(part_structure_end);
-    pop_node();
+    pop_node();  // writes the if's record with the part's counts in it
 }
 
 void close_loop() {
@@ -268,9 +267,8 @@ void cssablke() {
         add_to_parent();
         write_node(n);
         give_back_top();
-        write_node(top());
         write_part(part_structure_end);
-        pop_node();
+        pop_node();  // writes the switch's record with the last case in it
         break;
     case level_loop:
     case level_do_loop:
@@ -666,7 +664,7 @@ int test_nest_end(statement&) {
 void cssrcaly() {
     reset_recognizer();
     reset_scanner();
-    reset_work_writer();
+    start_work_writer();
 
     // The root stands for the whole source and is never closed.
     obtain_node();

@@ -1,7 +1,5 @@
 #include "scanner.h"
 
-#include <cstring>
-
 #include "settings.h"
 #include "workfile_writer.h"
 
@@ -31,11 +29,14 @@ void emit(char c, uint8_t kind) {
     last_output = kind;
 }
 
-// The number of characters of name that stand at cursor, or -1 when they do not all match.
+// The number of characters of name that stand at cursor, or -1 when they do not all match. Most
+// records differ in the first character, so that one is compared first.
 int match_name(const char* name) {
-    const std::size_t len = std::strlen(name);
-    if (std::strncmp(&line_buffer[static_cast<std::size_t>(cursor)], name, len) != 0) return -1;
-    return static_cast<int>(len);
+    const char* p = &line_buffer[static_cast<std::size_t>(cursor)];
+    if (*p != name[0]) return -1;
+    int i = 1;
+    while (name[i] != '\0' && p[i] == name[i]) ++i;
+    return name[i] == '\0' ? i : -1;
 }
 
 bool delimiter_before() { return cursor == 0 || (class_of(at(cursor - 1)) & DELIMITER) != 0; }

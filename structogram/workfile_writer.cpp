@@ -16,24 +16,26 @@ namespace {
 // The first three bytes are the header of the pending text record.
 std::array<unsigned char, record_buffer_size> record_buffer{};
 int pending = 0;
+// The end of the work file. Only this writer changes the file, so it is known without asking.
+int32_t file_end = 0;
 
-// Writes all n bytes at the file position; a failure or a short write ends the program.
-void write_or_die(const unsigned char* data, int n) {
+// Writes all n bytes at position pos; a failure or a short write ends the program.
+void write_at(int32_t pos, const unsigned char* data, int n) {
     while (n > 0) {
-        const ssize_t done = ::write(work_fd, data, static_cast<std::size_t>(n));
+        const ssize_t done = ::pwrite(work_fd, data, static_cast<std::size_t>(n), pos);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) fatal_io("write", done < 0 ? errno : ENOSPC);
         data += done;
+        pos += static_cast<int32_t>(done);
         n -= static_cast<int>(done);
     }
 }
 
-// Moves the file position to the end and returns it; positions are 32-bit.
-int32_t seek_end() {
-    const off_t end = ::lseek(work_fd, 0, SEEK_END);
-    if (end < 0) fatal_io("lseek", errno);
-    if (end > std::numeric_limits<int32_t>::max()) fatal_io("lseek", EFBIG);
-    return static_cast<int32_t>(end);
+// Appends n bytes at the end of the file; positions are 32-bit.
+void append(const unsigned char* data, int n) {
+    if (file_end > std::numeric_limits<int32_t>::max() - n) fatal_io("write", EFBIG);
+    write_at(file_end, data, n);
+    file_end += n;
 }
 
 }  // namespace
@@ -47,12 +49,12 @@ void put_char(char c) {
 }
 
 void flush_text() {
-    work_pos = seek_end();
+    work_pos = file_end;
     if (pending == 0) return;
     const int n = pending + header_len_bytes;
     put_u16(record_buffer.data(), static_cast<uint16_t>(n));
     record_buffer[2] = record_text;
-    write_or_die(record_buffer.data(), n);
+    append(record_buffer.data(), n);
     work_pos += n;
     pending = 0;
 }
@@ -60,7 +62,6 @@ void flush_text() {
 void write_struct_record(int32_t record_pos, const statement& s, const struct_counts& counts) {
     flush_text();
     work_pos = record_pos;
-    if (::lseek(work_fd, record_pos, SEEK_SET) < 0) fatal_io("lseek", errno);
     std::array<unsigned char, structure_record_len> r{};
     put_u16(r.data(), structure_record_len);
     r[2] = record_structure;
@@ -69,7 +70,10 @@ void write_struct_record(int32_t record_pos, const statement& s, const struct_co
     put_u16(r.data() + struct_off_loops, static_cast<uint16_t>(counts.loops));
     put_u16(r.data() + struct_off_columns, static_cast<uint16_t>(counts.columns));
     put_u16(r.data() + struct_off_empties, static_cast<uint16_t>(counts.empties));
-    write_or_die(r.data(), structure_record_len);
+    if (record_pos == file_end)
+        append(r.data(), structure_record_len);
+    else
+        write_at(record_pos, r.data(), structure_record_len);
     work_pos += structure_record_len;
 }
 
@@ -81,7 +85,7 @@ void write_part_record(uint8_t part_kind, const statement& structure, const stat
     r[3] = part_kind;
     put_u16(r.data() + 4, statement_id(structure));
     put_u16(r.data() + 6, statement_id(cause));
-    write_or_die(r.data(), part_record_len);
+    append(r.data(), part_record_len);
     work_pos += part_record_len;
 }
 
@@ -90,13 +94,17 @@ void write_end_record() {
     std::array<unsigned char, header_len_bytes> r{};
     put_u16(r.data(), header_len_bytes);
     r[2] = record_end;
-    write_or_die(r.data(), header_len_bytes);
+    append(r.data(), header_len_bytes);
     work_pos += header_len_bytes;
 }
 
-void reset_work_writer() {
+void start_work_writer() {
     pending = 0;
     work_pos = 0;
+    const off_t end = ::lseek(work_fd, 0, SEEK_END);
+    if (end < 0) fatal_io("lseek", errno);
+    if (end > std::numeric_limits<int32_t>::max()) fatal_io("lseek", EFBIG);
+    file_end = static_cast<int32_t>(end);
 }
 
 }  // namespace kvad

@@ -1,6 +1,7 @@
 // Writing the work file in the analysis pass: text collected into records, structure records
 // written when a structure opens and rewritten in place when it closes, part and end records.
-// Every failure prints its error line and ends the program with exit code 255.
+// Every record goes to the file with one unbuffered write at its position. Every failure prints
+// its error line and ends the program with exit code 255.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,7 @@ void write_part_record(uint8_t part_kind, const statement& structure, const stat
 // Appends the end record.
 void write_end_record();
 
-// Empties the pending text and sets work_pos to 0 (the work file itself is not touched).
-void reset_work_writer();
+// Starts writing the open work file: no pending text, work_pos 0, and the file's end looked up.
+void start_work_writer();
 
 }  // namespace kvad
