@@ -1,0 +1,168 @@
+#include "render.h"
+
+#include "platform/frontend/cp437.h"
+
+namespace pc::term {
+namespace {
+
+// PC colour order (blue, green, red bits) to ANSI order (red, green, blue bits).
+constexpr std::array<int, 8> ansi_colour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int fg_code(uint8_t c) {
+    return (c >= 8 ? 90 : 30) + ansi_colour[c & 7];
+}
+int bg_code(uint8_t c) {
+    return (c >= 8 ? 100 : 40) + ansi_colour[c & 7];
+}
+
+void append_number(std::string& out, int n) {
+    char buf[12];
+    int len = 0;
+    do {
+        buf[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0)
+        out += buf[--len];
+}
+
+void append_glyph(std::string& out, uint8_t ch) {
+    char buf[3];
+    out.append(buf, cp437_to_utf8(ch, buf));
+}
+
+bool blank(uint8_t ch) {
+    return ch == 0x00 || ch == 0x20 || ch == 0xFF;
+}
+
+} // namespace
+
+void TextScreen::fill(uint8_t ch, uint8_t attr) {
+    cells.fill(static_cast<uint16_t>(ch | attr << 8));
+}
+
+CursorShape cursor_shape(uint8_t start, uint8_t end, int char_height) {
+    const int s = start & 0x1F;
+    const int e = end & 0x1F;
+    if ((start & 0x20) != 0 || s > e) return CursorShape::hidden;
+    return s * 2 >= char_height ? CursorShape::underline : CursorShape::block;
+}
+
+CellStyle cell_style(uint8_t attr, bool blink_mode, bool mono) {
+    CellStyle st;
+    const bool high_bit = (attr & 0x80) != 0;
+    if (mono) {
+        // The MDA's attributes: 00h and 08h invisible, 70h reverse, 01h underline, bit 3 bright.
+        const uint8_t base = attr & 0x77;
+        if (base == 0x00) {
+            st.fg = 0;
+            st.bg = 0;
+        } else if (base == 0x70) {
+            st.fg = 0;
+            st.bg = 7;
+        } else {
+            st.fg = (attr & 0x08) ? 15 : 7;
+            st.bg = 0;
+            st.underline = (attr & 0x07) == 0x01;
+        }
+        st.blink = blink_mode && high_bit;
+        if (!blink_mode && high_bit && st.bg == 7) st.bg = 15;
+        return st;
+    }
+    st.fg = attr & 0x0F;
+    if (blink_mode) {
+        st.bg = (attr >> 4) & 0x07;
+        st.blink = high_bit;
+    } else {
+        st.bg = static_cast<uint8_t>(attr >> 4);
+    }
+    return st;
+}
+
+void Renderer::set_style(const CellStyle& st, std::string& out) {
+    if (style_known_ && st == style_) return;
+    out += "\x1b[";
+    bool first = true;
+    auto part = [&](int n) {
+        if (!first) out += ';';
+        first = false;
+        append_number(out, n);
+    };
+    if (!style_known_) {
+        part(0);
+        part(fg_code(st.fg));
+        part(bg_code(st.bg));
+        if (st.blink) part(5);
+        if (st.underline) part(4);
+    } else {
+        if (st.fg != style_.fg) part(fg_code(st.fg));
+        if (st.bg != style_.bg) part(bg_code(st.bg));
+        if (st.blink != style_.blink) part(st.blink ? 5 : 25);
+        if (st.underline != style_.underline) part(st.underline ? 4 : 24);
+    }
+    out += 'm';
+    style_ = st;
+    style_known_ = true;
+}
+
+void Renderer::move_to(int row, int col, std::string& out) {
+    if (row == row_ && col == col_) return;
+    out += "\x1b[";
+    append_number(out, row + 1);
+    out += ';';
+    append_number(out, col + 1);
+    out += 'H';
+    row_ = row;
+    col_ = col;
+}
+
+void Renderer::frame(const TextScreen& s, std::string& out) {
+    const bool full = !valid_;
+    if (full) {
+        // Autowrap off, so that writing the last column never scrolls the screen.
+        out += "\x1b[?7l\x1b[0m\x1b[2J";
+        style_known_ = false;
+        row_ = -1;
+        col_ = -1;
+    }
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_cols; ++c) {
+            const uint16_t cell = s.at(r, c);
+            const CellStyle st = cell_style(static_cast<uint8_t>(cell >> 8), s.blink, s.mono);
+            if (!full && cell == shown_.at(r, c) && s.blink == shown_.blink &&
+                s.mono == shown_.mono)
+                continue;
+            move_to(r, c, out);
+            set_style(st, out);
+            append_glyph(out, static_cast<uint8_t>(cell & 0xFF));
+            if (++col_ >= screen_cols) row_ = col_ = -1; // the terminal's cursor stays put
+        }
+    }
+    move_to(s.cursor_row, s.cursor_col, out);
+    if (full || s.cursor != shape_) {
+        switch (s.cursor) {
+        case CursorShape::hidden: out += "\x1b[?25l"; break;
+        case CursorShape::underline: out += "\x1b[3 q\x1b[?25h"; break;
+        case CursorShape::block: out += "\x1b[1 q\x1b[?25h"; break;
+        }
+        shape_ = s.cursor;
+    }
+    shown_ = s;
+    valid_ = true;
+}
+
+std::string closing_text(const TextScreen& s) {
+    std::string out;
+    const int last = s.cursor_row < 0 ? 0 : (s.cursor_row >= screen_rows ? screen_rows - 1 : s.cursor_row);
+    for (int r = 0; r <= last; ++r) {
+        int end = screen_cols;
+        while (end > 0 && blank(static_cast<uint8_t>(s.at(r, end - 1) & 0xFF)))
+            --end;
+        for (int c = 0; c < end; ++c)
+            append_glyph(out, static_cast<uint8_t>(s.at(r, c) & 0xFF));
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace pc::term

@@ -1,0 +1,80 @@
+// The terminal renderer: a text screen of PC cells in, the escape sequences that make a terminal
+// show it out. Pure: it writes into a string and keeps what it believes the terminal shows, so a
+// frame redraws only the cells that changed since the last one.
+//
+// Characters are code page 437 shown as Unicode (the glyphs of 01h-1Fh and 7Fh included);
+// attributes become SGR colours in PC order mapped to ANSI (bright foregrounds 90-97, bright
+// backgrounds 100-107 when attribute bit 7 is intensity, SGR 5 when it is blink); the mono mode's
+// attributes become underline, intensity and reverse. The cursor's shape goes out as DECSCUSR.
+//
+// Errors: none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace pc::term {
+
+inline constexpr int screen_cols = 80;
+inline constexpr int screen_rows = 25;
+
+enum class CursorShape : uint8_t { hidden, underline, block };
+
+struct TextScreen {
+    std::array<uint16_t, screen_cols * screen_rows> cells{}; // character | attribute << 8
+    int cursor_row = 0;
+    int cursor_col = 0;
+    CursorShape cursor = CursorShape::underline;
+    bool blink = true; // attribute bit 7 blinks; false: it brightens the background
+    bool mono = false; // mode 7 attributes
+
+    uint16_t& at(int row, int col) { return cells[static_cast<std::size_t>(row * screen_cols + col)]; }
+    uint16_t at(int row, int col) const {
+        return cells[static_cast<std::size_t>(row * screen_cols + col)];
+    }
+    void put(int row, int col, uint8_t ch, uint8_t attr) {
+        at(row, col) = static_cast<uint16_t>(ch | attr << 8);
+    }
+    void fill(uint8_t ch, uint8_t attr);
+};
+
+// The cursor shape a BIOS cursor start/end pair shows: start bit 5 or start after end hides it;
+// a cursor starting in the lower half of the character cell is an underline, else a block.
+CursorShape cursor_shape(uint8_t start, uint8_t end, int char_height);
+
+// What a cell looks like on a terminal.
+struct CellStyle {
+    uint8_t fg = 7;  // PC colour 0-15
+    uint8_t bg = 0;  // PC colour 0-15
+    bool blink = false;
+    bool underline = false;
+    friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+CellStyle cell_style(uint8_t attr, bool blink_mode, bool mono);
+
+class Renderer {
+  public:
+    // The next frame draws every cell (after start, a resize or a message over the screen).
+    void invalidate() { valid_ = false; }
+    // Appends to out what brings the terminal from the last frame to s.
+    void frame(const TextScreen& s, std::string& out);
+
+  private:
+    void set_style(const CellStyle& st, std::string& out);
+    void move_to(int row, int col, std::string& out);
+
+    TextScreen shown_{};
+    bool valid_ = false;
+    CellStyle style_{};
+    int row_ = -1; // where the terminal's cursor is after the last write, -1: unknown
+    int col_ = -1;
+    bool style_known_ = false;
+    CursorShape shape_ = CursorShape::underline;
+};
+
+// The screen's rows from the top down to the cursor row, as UTF-8 text with trailing blanks
+// trimmed, each ended by a line feed: what stays on the normal screen after the run.
+std::string closing_text(const TextScreen& s);
+
+} // namespace pc::term
