@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -43,8 +42,13 @@ void write_file(const std::string& name, const std::string& bytes) {
 }
 
 std::string read_file(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
 }
 
 bool file_exists(const std::string& name) { return std::filesystem::exists(name); }
@@ -54,7 +58,7 @@ namespace {
 std::string name_of(uint16_t id) {
     if (id == 0) return "root";
     const kvad::statement* s = kvad::statement_by_id(id);
-    return s == nullptr ? "?" + std::to_string(id) : std::string(s->name);
+    return s == nullptr ? std::string("?").append(std::to_string(id)) : std::string(s->name);
 }
 
 std::string shown(const std::string& text) {
@@ -78,7 +82,7 @@ std::vector<std::string> dump_work_file(const std::string& bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         if (bytes.size() - pos < 3) {
-            lines.push_back("BAD short header at " + std::to_string(pos));
+            lines.push_back(std::string("BAD short header at ").append(std::to_string(pos)));
             return lines;
         }
         const uint16_t len = kvad::get_u16(b + pos);
@@ -86,8 +90,9 @@ std::vector<std::string> dump_work_file(const std::string& bytes) {
         const bool ok = (type == kvad::record_end && len == 3) || (type == kvad::record_text && len >= 4 && len <= 2000) ||
                         (type == kvad::record_structure && len == 15) || (type == kvad::record_part && len == 8);
         if (!ok || pos + len > bytes.size()) {
-            lines.push_back("BAD record type " + std::to_string(type) + " length " + std::to_string(len) + " at " +
-                            std::to_string(pos));
+            std::ostringstream bad;
+            bad << "BAD record type " << int{type} << " length " << len << " at " << pos;
+            lines.push_back(bad.str());
             return lines;
         }
         index_at[static_cast<int32_t>(pos)] = lines.size();
@@ -120,7 +125,7 @@ std::vector<std::string> dump_work_file(const std::string& bytes) {
     }
     for (const auto& [line, next] : nexts) {
         const auto it = index_at.find(next);
-        lines[line] += it == index_at.end() ? " next=BAD" : " next=#" + std::to_string(it->second);
+        lines[line] += it == index_at.end() ? std::string(" next=BAD") : std::string(" next=#").append(std::to_string(it->second));
     }
     return lines;
 }
@@ -178,14 +183,15 @@ std::string shell_quoted(const std::string& s) {
         else
             q += c;
     }
-    return q + "'";
+    q += '\'';
+    return q;
 }
 
 }  // namespace
 
 binary_result run_kvad_binary(const std::vector<std::string>& args) {
     std::string command = shell_quoted(KVAD_BINARY);
-    for (const std::string& a : args) command += " " + shell_quoted(a);
+    for (const std::string& a : args) command.append(" ").append(shell_quoted(a));
     command += " 2>kvad_stderr.txt";
     binary_result r;
     std::FILE* p = ::popen(command.c_str(), "r");
