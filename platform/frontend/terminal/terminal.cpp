@@ -1,0 +1,345 @@
+#include "terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "keys.h"
+#include "platform/frontend/snapshot.h"
+
+namespace pc {
+namespace {
+
+// Application cursor keys, application keypad, modifyOtherKeys level 2, kitty's unambiguous
+// key reports, the alternate screen.
+constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?1h\x1b=\x1b[>4;2m\x1b[>1u";
+// Their reverse, the default cursor, autowrap back on, colours reset, the normal screen.
+constexpr char leave_sequence[] =
+    "\x1b[<u\x1b[>4;0m\x1b>\x1b[?1l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+constexpr auto frame_interval = std::chrono::microseconds(1000000 / 60);
+
+// What a signal handler needs to give the terminal back: plain data, set before the handlers.
+struct SavedTerminal {
+    termios settings{};
+    std::atomic<bool> active{false};
+    std::atomic<bool> resized{false};
+};
+SavedTerminal saved;
+
+void write_all(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+void write_all(const std::string& s) {
+    write_all(s.data(), s.size());
+}
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void restore_terminal() {
+    if (!saved.active.exchange(false)) return;
+    write_all(leave_sequence, sizeof leave_sequence - 1);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.settings);
+}
+
+constexpr int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
+                                 SIGBUS, SIGFPE, SIGILL,  SIGABRT};
+
+extern "C" void on_fatal_signal(int sig) {
+    restore_terminal();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+extern "C" void on_resize(int) {
+    saved.resized.store(true);
+}
+
+void restore_at_exit() {
+    restore_terminal();
+}
+
+bool terminal_size(int& cols, int& rows) {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    return true;
+}
+
+uint64_t host_ms() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+class TerminalFrontend final : public Frontend, public MachineObserver {
+  public:
+    TerminalFrontend() = default;
+    ~TerminalFrontend() override { stop(); }
+    TerminalFrontend(const TerminalFrontend&) = delete;
+    TerminalFrontend& operator=(const TerminalFrontend&) = delete;
+
+    const char* name() const override { return "terminal"; }
+    ClockMode default_clock() const override { return ClockMode::real_time; }
+
+    bool attach(Machine& m) override;
+    void detach(Machine& m, int exit_code) override;
+
+    void on_event(const MachineEvent& e) override {
+        if (e.kind != EventKind::key && e.kind != EventKind::bios) service(false);
+    }
+    void on_key_request(KeyAsk how) override { service(how == KeyAsk::read); }
+    void on_idle() override { service(false); }
+
+  private:
+    void service(bool now);
+    void take_input();
+    void feed_pending();
+    void redraw(bool force);
+    [[noreturn]] void end_run(int status, const char* message);
+    void reader();
+    void stop();
+
+    Machine* m_ = nullptr;
+    term::KeyDecoder decoder_;
+    term::Renderer renderer_;
+    std::deque<uint8_t> scans_; // scan codes waiting for room in the keyboard controller
+    std::chrono::steady_clock::time_point last_frame_{};
+    bool too_small_ = false;
+    bool in_service_ = false;
+
+    std::mutex input_mutex_;
+    std::string input_; // bytes the reader has read, not yet decoded
+    std::thread thread_;
+    int stop_pipe_[2] = {-1, -1};
+};
+
+bool TerminalFrontend::attach(Machine& m) {
+    if (::tcgetattr(STDIN_FILENO, &saved.settings) != 0) {
+        std::fputs("pc: the terminal front end cannot read the terminal's settings\n", stderr);
+        return false;
+    }
+    termios raw = saved.settings;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::pipe(stop_pipe_) != 0) {
+        std::fputs("pc: the terminal front end cannot start its reader\n", stderr);
+        return false;
+    }
+    for (int sig : fatal_signals)
+        std::signal(sig, on_fatal_signal);
+    std::signal(SIGWINCH, on_resize);
+    static const bool at_exit_registered = std::atexit(restore_at_exit) == 0;
+    (void)at_exit_registered;
+    saved.active.store(true);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    write_all(enter_sequence, sizeof enter_sequence - 1);
+
+    m_ = &m;
+    m.add_observer(this);
+    thread_ = std::thread([this] { reader(); });
+    redraw(true);
+    return true;
+}
+
+void TerminalFrontend::stop() {
+    if (thread_.joinable()) {
+        const char b = 0;
+        (void)!::write(stop_pipe_[1], &b, 1);
+        thread_.join();
+    }
+    for (int& fd : stop_pipe_) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+void TerminalFrontend::detach(Machine& m, int) {
+    if (m_ == nullptr) return;
+    if (is_text_mode(bios_video_mode(m)) && !too_small_) redraw(true);
+    m.remove_observer(this);
+    stop();
+    const term::TextScreen s = capture_text_screen(m);
+    restore_terminal();
+    if (is_text_mode(bios_video_mode(m))) write_all(term::closing_text(s));
+    m_ = nullptr;
+}
+
+void TerminalFrontend::end_run(int status, const char* message) {
+    Machine& m = *m_;
+    m.remove_observer(this);
+    stop();
+    const term::TextScreen s = capture_text_screen(m);
+    const bool text = is_text_mode(bios_video_mode(m));
+    restore_terminal();
+    if (text) write_all(term::closing_text(s));
+    if (message != nullptr) std::fputs(message, stderr);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// The reader thread: blocks on the terminal, hands the bytes over and wakes the machine; wakes
+// it once more after a quiet 30 ms, so that a held lone ESC is settled without a key.
+void TerminalFrontend::reader() {
+    bool settle_due = false;
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        const int n = ::poll(fds, 2, settle_due ? 30 : -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;
+        if (fds[1].revents != 0) return;
+        if (n == 0) {
+            settle_due = false;
+            m_->clock.wake();
+            continue;
+        }
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            std::lock_guard lock(input_mutex_);
+            input_ += '\x1c'; // the terminal went away: end the run as Ctrl+\ does
+            m_->clock.wake();
+            return;
+        }
+        char buf[256];
+        const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (got <= 0) continue;
+        {
+            std::lock_guard lock(input_mutex_);
+            input_.append(buf, static_cast<std::size_t>(got));
+        }
+        settle_due = true;
+        m_->clock.wake();
+    }
+}
+
+void TerminalFrontend::take_input() {
+    std::string bytes;
+    {
+        std::lock_guard lock(input_mutex_);
+        bytes.swap(input_);
+    }
+    const uint64_t now = host_ms();
+    std::vector<term::Key> keys;
+    if (!bytes.empty()) keys = decoder_.feed(bytes, now);
+    const std::vector<term::Key> late = decoder_.poll(now);
+    keys.insert(keys.end(), late.begin(), late.end());
+    for (const term::Key& k : keys) {
+        if (k == term::quit_key) end_run(130, nullptr);
+        for (uint8_t code : term::scan_codes(k))
+            scans_.push_back(code);
+    }
+}
+
+void TerminalFrontend::feed_pending() {
+    while (!scans_.empty() && m_->feed(scans_.front()))
+        scans_.pop_front();
+}
+
+void TerminalFrontend::service(bool now) {
+    if (in_service_ || m_ == nullptr) return; // feeding keys can call back into us
+    in_service_ = true;
+    take_input();
+    feed_pending();
+    const uint8_t mode = bios_video_mode(*m_);
+    if (!is_text_mode(mode)) {
+        char msg[200];
+        std::snprintf(msg, sizeof msg,
+                      "pc: the program set video mode %u, a graphics mode the terminal cannot "
+                      "show; run it with PC_DISPLAY=window or PC_DISPLAY=headless\n",
+                      unsigned{mode});
+        end_run(125, msg);
+    }
+    const auto t = std::chrono::steady_clock::now();
+    if (now || t - last_frame_ >= frame_interval) redraw(false);
+    in_service_ = false;
+}
+
+void TerminalFrontend::redraw(bool force) {
+    last_frame_ = std::chrono::steady_clock::now();
+    if (saved.resized.exchange(false) || force) {
+        int cols = 0;
+        int rows = 0;
+        const bool known = terminal_size(cols, rows);
+        const bool small = known && (cols < term::screen_cols || rows < term::screen_rows);
+        renderer_.invalidate();
+        if (small) {
+            char msg[160];
+            std::snprintf(msg, sizeof msg,
+                          "\x1b[0m\x1b[2J\x1b[H\x1b[?25lThis terminal is %d x %d; the PC screen "
+                          "needs 80 x 25.\r\nMake the terminal larger.",
+                          cols, rows);
+            write_all(msg, std::strlen(msg));
+        }
+        too_small_ = small;
+    }
+    if (too_small_) return;
+    const term::TextScreen s = capture_text_screen(*m_);
+    std::string out;
+    renderer_.frame(s, out);
+    if (!out.empty()) write_all(out);
+}
+
+std::unique_ptr<Frontend> create_terminal(const FrontendOptions& options) {
+    if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
+        if (!options.automatic)
+            std::fputs("pc: the terminal front end needs standard input and output to be a "
+                       "terminal\n",
+                       stderr);
+        return nullptr;
+    }
+    return std::make_unique<TerminalFrontend>();
+}
+
+const bool registered = register_frontend(terminal_frontend_entry());
+
+} // namespace
+
+FrontendEntry terminal_frontend_entry() {
+    return FrontendEntry{"terminal", &create_terminal};
+}
+
+term::TextScreen capture_text_screen(Machine& m) {
+    term::TextScreen s;
+    const uint8_t mode = bios_video_mode(m);
+    const uint16_t segment = mode == 7 ? text_mono_segment : text_colour_segment;
+    const uint16_t start = m.mem.read16(bda::linear(bda::video_page_start));
+    const uint32_t base = uint32_t{segment} * 16 + start;
+    for (std::size_t i = 0; i < s.cells.size(); ++i)
+        s.cells[i] = m.mem.read16(base + static_cast<uint32_t>(2 * i));
+    const uint8_t page = m.mem.read8(bda::linear(bda::video_page)) & 7;
+    const uint16_t pos = m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
+    s.cursor_row = std::min(pos >> 8, term::screen_rows - 1);
+    s.cursor_col = std::min(pos & 0xFF, term::screen_cols - 1);
+    const uint16_t shape = m.mem.read16(bda::linear(bda::cursor_shape));
+    s.mono = mode == 7;
+    s.cursor = term::cursor_shape(static_cast<uint8_t>(shape >> 8), static_cast<uint8_t>(shape),
+                                  s.mono ? 14 : 8);
+    // Mode control bit 5: attribute bit 7 blinks. A machine without a BIOS leaves it 0: blink.
+    const uint8_t control = m.mem.read8(bda::linear(bda::crt_mode_control));
+    s.blink = control == 0 || (control & 0x20) != 0;
+    return s;
+}
+
+} // namespace pc

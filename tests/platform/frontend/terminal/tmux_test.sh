@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Drives the terminal front end in a real terminal: tmux runs the probe program at 80 x 25, types
+# keys as a person would and reads the screen back.
+set -u
+probe=$1
+sock="pc-term-test-$$"
+t() { tmux -L "$sock" "$@"; }
+cleanup() { t kill-server 2>/dev/null; }
+trap cleanup EXIT
+failures=0
+
+# wait_for TEXT: polls the pane until TEXT shows (10 s at most).
+wait_for() {
+    local i
+    for i in $(seq 1 100); do
+        if t capture-pane -t s -p | grep -qF -- "$1"; then return 0; fi
+        sleep 0.1
+    done
+    echo "FAIL: '$1' never appeared; the pane showed:"
+    t capture-pane -t s -p
+    failures=$((failures + 1))
+    return 1
+}
+
+start() { # start COLS ROWS ARGS...
+    local cols=$1 rows=$2
+    shift 2
+    cleanup
+    t new-session -d -s s -x "$cols" -y "$rows" "sh -c '\"$probe\" $*; echo status \$?; sleep 60'"
+}
+
+# Keys become PC scan codes, modifiers made and broken around each key.
+start 80 25
+wait_for "Terminal probe: keys below, q ends"
+wait_for "☺♥♫↑←⌂░╔═█ß"
+t send-keys -t s h A F1 C-Left M-x KPEnter
+wait_for "23 A3 2A 1E 9E AA 3B BB 1D E0 4B E0 CB 9D 38 2D AD B8 E0 1C E0 9C"
+t send-keys -t s Escape
+wait_for "E0 9C 01 81"
+if ! t capture-pane -t s -p -e | grep -qF $'\e[5m\e[91mblink'; then
+    echo "FAIL: blinking light red text not drawn with SGR 5 and 91"
+    failures=$((failures + 1))
+fi
+t send-keys -t s q
+wait_for "status 0"
+# The last screen stays on the normal screen, down to the cursor row.
+wait_for "probe done"
+
+# Ctrl+\ ends the run at once with status 130, the terminal given back.
+start 80 25
+wait_for "Terminal probe"
+t send-keys -t s 'C-\'
+wait_for "status 130"
+
+# A graphics mode is refused with a message naming the front ends that show it.
+start 80 25 graphics
+wait_for "PC_DISPLAY=window or PC_DISPLAY=headless"
+wait_for "status 125"
+
+# A terminal too small gets a message; the screen comes back when it grows.
+start 60 20
+wait_for "the PC screen needs 80 x 25"
+t resize-window -t s -x 100 -y 30
+wait_for "Terminal probe: keys below, q ends"
+t send-keys -t s q
+wait_for "status 0"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "tmux: all checks passed"
