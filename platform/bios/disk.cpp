@@ -1,0 +1,54 @@
+// INT 13h: the disk service DOS's file transfers pass through (see bios.h).
+#include "bios.h"
+#include "internal.h"
+
+namespace pc::bios {
+
+namespace detail {
+
+namespace {
+
+void finish(Regs& r, Machine& m, uint8_t status) {
+    set_bda8(m, bda::disk_status, status);
+    r.ah() = status;
+    r.set_cf(status != disk_status_ok);
+}
+
+} // namespace
+
+void disk_service(Regs& r) {
+    Machine& m = machine();
+    CallInProgress busy(m);
+    // The PC's INT 13h returns with RETF 2: its flags (CF) reach the caller.
+    m.cpu.frame().ret = ReturnKind::retf2;
+    m.cpu.sti();
+    switch (r.ah()) {
+    case disk_reset:
+        finish(r, m, r.dl() == fixed_disk ? disk_status_ok : disk_status_timeout);
+        return;
+    case disk_get_status:
+        r.al() = bda8(m, bda::disk_status);
+        r.ah() = disk_status_ok;
+        r.set_cf(false);
+        return;
+    case disk_verify: {
+        if (r.dl() != fixed_disk) {
+            r.al() = 0;
+            finish(r, m, disk_status_timeout);
+            return;
+        }
+        const uint8_t sectors = r.al();
+        // The host's own I/O took real time already; only the virtual clock is charged.
+        if (m.clock.mode() == ClockMode::virtual_time && sectors > 0)
+            wait_clocks(m, ms_to_clocks(uint64_t{sectors} * disk_ms_per_sector));
+        r.al() = sectors;
+        finish(r, m, disk_status_ok);
+        return;
+    }
+    default: finish(r, m, disk_status_bad_command); return;
+    }
+}
+
+} // namespace detail
+
+} // namespace pc::bios
