@@ -1,0 +1,79 @@
+#include "audio.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "speaker.h"
+#include "wav.h"
+
+namespace pc {
+namespace {
+
+LiveAudioOpen live_open = nullptr;
+
+class WavAudio final : public AudioOutput {
+  public:
+    bool open(Machine& m, const std::string& path) {
+        if (!wav_.open(path)) return false;
+        m_ = &m;
+        m.add_observer(this);
+        return true;
+    }
+    ~WavAudio() override {
+        if (m_ != nullptr) m_->remove_observer(this);
+    }
+    WavAudio() = default;
+    WavAudio(const WavAudio&) = delete;
+    WavAudio& operator=(const WavAudio&) = delete;
+
+    void on_event(const MachineEvent& e) override {
+        wave_.event(e, buf_);
+        if (buf_.size() >= 8192) flush();
+    }
+    bool finish(Machine& m) override {
+        if (m_ != nullptr) m_->remove_observer(this);
+        m_ = nullptr;
+        wave_.render_until(m.now(), buf_);
+        flush();
+        if (!wav_.close()) {
+            std::fputs("pc: the sound file could not be written\n", stderr);
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    void flush() {
+        wav_.write(buf_);
+        buf_.clear();
+    }
+    Machine* m_ = nullptr;
+    SpeakerWave wave_;
+    WavWriter wav_;
+    std::vector<int16_t> buf_;
+};
+
+} // namespace
+
+void set_live_audio(LiveAudioOpen open) {
+    live_open = open;
+}
+
+std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view spec, std::string& error) {
+    error.clear();
+    if (spec == "none") return nullptr;
+    if (spec.empty() || spec == "auto") return live_open != nullptr ? live_open(m) : nullptr;
+    if (spec.substr(0, 4) == "wav:" && spec.size() > 4) {
+        const std::string path(spec.substr(4));
+        auto out = std::make_unique<WavAudio>();
+        if (!out->open(m, path)) {
+            error = "cannot create the sound file " + path;
+            return nullptr;
+        }
+        return out;
+    }
+    error = "PC_AUDIO must be auto, none or wav:PATH, not '" + std::string(spec) + "'";
+    return nullptr;
+}
+
+} // namespace pc
