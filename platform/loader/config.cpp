@@ -1,0 +1,113 @@
+#include "config.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "platform/bios/bios.h"
+
+namespace pc {
+
+namespace {
+
+std::optional<long> parse_number(std::string_view s) {
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::string bad(const char* name, std::string_view value, const char* expected) {
+    return std::string(name) + "='" + std::string(value) + "': " + expected;
+}
+
+}  // namespace
+
+bool read_session_config(const std::function<const char*(const char*)>& lookup, SessionConfig& c,
+                         std::string& error) {
+    auto get = [&lookup](const char* name) -> std::optional<std::string_view> {
+        const char* v = lookup(name);
+        if (v == nullptr || *v == '\0') return std::nullopt;
+        return std::string_view(v);
+    };
+    if (auto v = get("PC_DISPLAY")) {
+        if (*v != "auto" && *v != "terminal" && *v != "window" && *v != "headless") {
+            error = bad("PC_DISPLAY", *v, "auto, terminal, window or headless expected");
+            return false;
+        }
+        c.display = std::string(*v);
+    }
+    if (auto v = get("PC_CLOCK")) {
+        if (*v == "real")
+            c.clock = ClockMode::real_time;
+        else if (*v == "virtual")
+            c.clock = ClockMode::virtual_time;
+        else {
+            error = bad("PC_CLOCK", *v, "real or virtual expected");
+            return false;
+        }
+    }
+    if (auto v = get("PC_KEYS")) {
+        c.keys = std::string(*v);
+    } else if (auto f = get("PC_KEYS_FILE")) {
+        std::ifstream in{std::string(*f), std::ios::binary};
+        if (!in) {
+            error = bad("PC_KEYS_FILE", *f, "the file cannot be read");
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        c.keys = text.str();
+    }
+    if (auto v = get("PC_VIDEO_MODE")) {
+        const auto n = parse_number(*v);
+        if (!n || *n < 0 || *n > 0xFF || !bios::supported_mode(static_cast<int>(*n))) {
+            error = bad("PC_VIDEO_MODE", *v, "a video mode the BIOS sets expected (2, 3, 7, 0x10, 0x12)");
+            return false;
+        }
+        c.video_mode = static_cast<int>(*n);
+    }
+    if (auto v = get("PC_DOS_VERSION")) {
+        const auto version = dos::parse_dos_version(*v);
+        if (!version) {
+            error = bad("PC_DOS_VERSION", *v, "MAJOR.MINOR from 2.0 to 6.99 expected");
+            return false;
+        }
+        c.dos_version = *version;
+    }
+    if (auto v = get("PC_MEMORY_KB")) {
+        const auto n = parse_number(*v);
+        if (!n || *n < 64 || *n > 640) {
+            error = bad("PC_MEMORY_KB", *v, "64 to 640 expected");
+            return false;
+        }
+        c.memory_kb = static_cast<uint16_t>(*n);
+    }
+    if (auto v = get("PC_SPEAKER_LOG")) c.speaker_log = std::string(*v);
+    if (auto v = get("PC_AUDIO")) {
+        if (*v != "auto" && *v != "none" && !(v->size() > 4 && v->substr(0, 4) == "wav:")) {
+            error = bad("PC_AUDIO", *v, "auto, none or wav:PATH expected");
+            return false;
+        }
+        c.audio = std::string(*v);
+    }
+    if (auto v = get("PC_SNAP_AT_EXIT")) c.snap_at_exit = std::string(*v);
+    if (auto v = get("PC_DISK_FAULT")) {
+        const auto fault = parse_disk_fault(*v);
+        if (!fault || *fault == DiskFault::ok) {
+            error = bad("PC_DISK_FAULT", *v, "writeprotect or notready expected");
+            return false;
+        }
+        c.disk_fault = *fault;
+    }
+    if (auto v = get("PC_EXEC_LOG")) c.exec_log = std::string(*v);
+    return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,47 @@
+// The driving contract's environment variables, read at machine start.
+//
+//   PC_DISPLAY       auto, terminal, window, headless            (default auto)
+//   PC_CLOCK         real, virtual          (default: virtual headless, real otherwise)
+//   PC_KEYS          a key script; PC_KEYS_FILE names a file holding one instead
+//   PC_VIDEO_MODE    the BIOS mode to boot in, decimal or 0x-hex  (default 3)
+//   PC_DOS_VERSION   MAJOR.MINOR                                  (default 5.00)
+//   PC_MEMORY_KB     64 to 640                                    (default 640)
+//   PC_SPEAKER_LOG   path of the speaker and timer log
+//   PC_AUDIO         auto, none, wav:PATH                         (default auto)
+//   PC_SNAP_AT_EXIT  path of a snapshot taken when the session ends
+//   PC_DISK_FAULT    writeprotect, notready: a disk: directive at start
+//   PC_EXEC_LOG      path of the log of programs run
+// An empty value is the same as none.
+//
+// Errors: read_session_config returns false with a message naming the variable and its value.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/frontend/keyscript.h"
+#include "platform/machine/clock.h"
+
+namespace pc {
+
+struct SessionConfig {
+    std::string display = "auto";
+    std::optional<ClockMode> clock;
+    std::string keys;  // the script's text (from PC_KEYS or the file PC_KEYS_FILE names)
+    int video_mode = 3;
+    dos::DosVersion dos_version{};
+    uint16_t memory_kb = 640;
+    std::string speaker_log;
+    std::string audio = "auto";  // auto, none or wav:PATH
+    std::string snap_at_exit;
+    DiskFault disk_fault = DiskFault::ok;
+    std::string exec_log;
+};
+
+// lookup(name) gives a variable's value or nullptr (std::getenv in the programs).
+[[nodiscard]] bool read_session_config(const std::function<const char*(const char*)>& lookup,
+                                       SessionConfig& config, std::string& error);
+
+}  // namespace pc

@@ -1,0 +1,156 @@
+#include "loader.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "coroutine.h"
+#include "platform/crt/crt.h"
+#include "platform/crt/runtime.h"
+
+namespace pc {
+
+namespace {
+
+// How a program's stack is unwound back to its coroutine's top. Private to the loader.
+struct ProgramEnd {
+    int code = 0;
+    bool session = false;
+};
+
+}  // namespace
+
+struct Loader::Program {
+    std::string name;
+    ProgramMain main = nullptr;
+    std::vector<std::string> arg_text;
+    std::vector<char*> argv;
+    crt::Runtime runtime;
+    uint16_t psp = 0;
+    RunResult result;
+    Cpu::StackContext cpu_context{};
+    std::unique_ptr<Coroutine> coroutine;
+};
+
+std::string dos_program_name(const std::string& name) {
+    std::string out;
+    for (char c : name) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (out.find('.') == std::string::npos) out += ".EXE";
+    return out;
+}
+
+Loader::Loader(Machine& m, dos::Dos& dos) : m_(m), dos_(dos) {
+    dos_.set_terminate_handler([this](const dos::Termination& t) { on_terminate(t); });
+}
+
+Loader::~Loader() {
+    dos_.set_terminate_handler(nullptr);
+    // Resident programs' stacks are cancelled (unwound) with the loader.
+    for (auto& p : resident_) {
+        crt::Runtime* const before = crt::set_runtime(&p->runtime);
+        const Cpu::StackContext outer = m_.cpu.stack_context();
+        m_.cpu.set_stack_context(p->cpu_context);
+        p->coroutine.reset();
+        m_.cpu.set_stack_context(outer);
+        crt::set_runtime(before);
+    }
+}
+
+std::size_t Loader::resident_programs() const { return resident_.size(); }
+
+void Loader::on_terminate(const dos::Termination& t) {
+    if (running_ == nullptr || Coroutine::current() != running_->coroutine.get() || t.psp != running_->psp) return;
+    if (t.kind == dos::TerminationKind::resident) {
+        running_->result = {RunOutcome::resident, t.code};
+        running_->coroutine->suspend();
+        return;  // resumed only by whoever owns a resident program's stack
+    }
+    throw ProgramEnd{t.code, false};
+}
+
+void Loader::end_session(int status) {
+    if (!session_ended_) {
+        session_ended_ = true;
+        session_status_ = status;
+    }
+    if (running_ != nullptr && Coroutine::current() == running_->coroutine.get())
+        throw ProgramEnd{session_status_, true};
+}
+
+RunResult Loader::run(const ProgramRun& program) {
+    if (session_ended_) return {RunOutcome::session_ended, session_status_};
+    auto p = std::make_unique<Program>();
+    p->name = program.name;
+    p->main = program.main;
+    const std::string dos_name = dos_program_name(program.name);
+    p->arg_text.push_back("C:\\" + dos_name);
+    std::string tail;
+    for (const std::string& a : program.args) {
+        p->arg_text.push_back(a);
+        tail += " " + a;
+    }
+    if (tail.size() > 126) tail.resize(126);
+    for (std::string& a : p->arg_text) p->argv.push_back(a.data());
+    p->argv.push_back(nullptr);
+
+    dos::ProgramSpec spec;
+    spec.name = dos_name;
+    spec.command_tail = tail;
+    spec.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+    spec.paragraphs = 0;
+    const dos::CreatedProcess created = dos_.create_process(spec);
+    if (!created.ok()) {
+        std::fprintf(stderr, "pc: not enough memory to run %s\n", dos_name.c_str());
+        return {RunOutcome::not_run, 125};
+    }
+    p->psp = created.psp;
+    p->runtime.psp = created.psp;
+    p->runtime.transfer_segment = static_cast<uint16_t>(created.psp + 0x10);
+
+    Program* const self = p.get();
+    p->coroutine = std::make_unique<Coroutine>([self] {
+        try {
+            // The start-up code: keep the image, give the rest of memory back for the far heap.
+            const uint32_t mcb = (uint32_t{self->psp} - 1) * 16;
+            const uint16_t block = machine().mem.read16(mcb + 3);
+            Regs r;
+            r.ah() = 0x4A;
+            r.es = self->psp;
+            r.bx = std::min(block, program_image_paragraphs);
+            int86(0x21, r);
+            const int code = self->main(static_cast<int>(self->argv.size() - 1), self->argv.data());
+            crt::exit(code);
+        } catch (const ProgramEnd& end) {
+            self->result = {end.session ? RunOutcome::session_ended : RunOutcome::exited, end.code};
+        }
+    });
+
+    Program* const outer_program = running_;
+    crt::Runtime* const outer_runtime = crt::set_runtime(&p->runtime);
+    const Cpu::StackContext outer_context = m_.cpu.stack_context();
+    const bool outer_if = m_.cpu.interrupts_enabled();
+    running_ = self;
+    m_.cpu.set_stack_context({});
+    const bool finished = p->coroutine->resume();
+    p->cpu_context = m_.cpu.stack_context();
+    m_.cpu.set_stack_context(outer_context);
+    running_ = outer_program;
+    crt::set_runtime(outer_runtime);
+    if (outer_if)
+        m_.cpu.sti();
+    else
+        m_.cpu.cli();
+
+    const RunResult result = p->result;
+    if (exec_log_ != nullptr) {
+        const auto t = static_cast<unsigned long long>(m_.now());
+        if (result.outcome == RunOutcome::resident)
+            std::fprintf(exec_log_, "%llu %s resident\n", t, p->name.c_str());
+        else
+            std::fprintf(exec_log_, "%llu %s exit %d\n", t, p->name.c_str(), result.code);
+        std::fflush(exec_log_);
+    }
+    if (!finished) resident_.push_back(std::move(p));
+    return result;
+}
+
+}  // namespace pc

@@ -1,0 +1,94 @@
+// The loader: runs a DOS program of the machine on a stack of its own, as DOS's exec would.
+//
+// A program is a function int NAME_main(int argc, char** argv) (see platform/crt/crt.h). run()
+// asks DOS for its environment, memory block and PSP (create_process; the run-time then shrinks
+// the block to the program's image with 4Ah, as a C start-up does, so the rest of conventional
+// memory is left for the far heap), gives it a run-time state of its own, and runs main on a
+// coroutine of at least 256 KiB with a guard page.
+//
+// How a program ends: a return from main goes through crt::exit; crt::exit ends the process with
+// INT 21h 4Ch; DOS closes its files, frees its memory and calls the loader's terminate handler,
+// which throws a private exception of the loader that unwinds the program's stack to the top of
+// its coroutine, where the loader catches it (it never leaves the platform; handler and DOS
+// frames on that stack are left as an exception leaves them, and the loader puts back the CPU's
+// stack context and interrupt flag afterwards). end_session() unwinds the same way for a run
+// that ends from outside the program (an exhausted key script, a refused snapshot).
+// A program that terminates and stays resident (TerminationKind::resident) is not unwound: its
+// coroutine is suspended and kept, with its stack, memory and hooked vectors, while later
+// programs run; destroying the loader cancels it.
+//
+// PC_EXEC_LOG: one line per program run, "T NAME exit CODE" or "T NAME resident", T the machine
+// time in PIT input clocks.
+//
+// Errors: run() returns 125 with a message on standard error when DOS has no memory for the
+// program. Nothing throws out of the loader.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+
+namespace pc {
+
+using ProgramMain = int (*)(int argc, char** argv);
+
+// The paragraphs a program's block keeps after start-up: PSP, the run-time's transfer buffer,
+// and the rest of a small model's image.
+inline constexpr uint16_t program_image_paragraphs = 0x800;  // 32 KiB
+
+struct ProgramRun {
+    std::string name;                // as the exec log names it: "tv_demo"; DOS sees NAME.EXE
+    ProgramMain main = nullptr;
+    std::vector<std::string> args;   // argv[1] ...
+};
+
+enum class RunOutcome : uint8_t { exited, resident, session_ended, not_run };
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::not_run;
+    int code = 0;  // the exit code (0-255), or the session's status
+};
+
+class Loader {
+public:
+    Loader(Machine& m, dos::Dos& dos);
+    ~Loader();
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    void set_exec_log(std::FILE* log) { exec_log_ = log; }  // not owned
+
+    // Runs the program until it exits, goes resident, or the session ends.
+    RunResult run(const ProgramRun& program);
+
+    // Ends the session with status: on a program's stack it unwinds that program (run() then
+    // returns session_ended) and does not return; elsewhere it only records the status.
+    void end_session(int status);
+    bool session_ended() const { return session_ended_; }
+    int session_status() const { return session_status_; }
+
+    std::size_t resident_programs() const;
+
+    struct Program;
+
+private:
+    void on_terminate(const dos::Termination& t);
+
+    Machine& m_;
+    dos::Dos& dos_;
+    std::FILE* exec_log_ = nullptr;
+    Program* running_ = nullptr;
+    std::vector<std::unique_ptr<Program>> resident_;
+    bool session_ended_ = false;
+    int session_status_ = 0;
+};
+
+// The DOS name of a program: "tv_demo" is "TV_DEMO.EXE".
+std::string dos_program_name(const std::string& name);
+
+}  // namespace pc

@@ -1,0 +1,117 @@
+#include "session.h"
+
+#include "platform/bios/bios.h"
+#include "platform/frontend/snapshot.h"
+
+namespace pc {
+
+std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_ptr<Frontend> frontend,
+                                       std::string& error) {
+    std::unique_ptr<Session> s(new Session());
+    s->config_ = config;
+    s->frontend_ = std::move(frontend);
+
+    std::vector<ScriptToken> tokens;
+    {
+        auto parsed = parse_key_script(config.keys, error);
+        if (!parsed) return nullptr;
+        tokens = std::move(*parsed);
+    }
+
+    MachineConfig mc;
+    mc.clock = config.clock.value_or(s->frontend_->default_clock());
+    s->machine_ = std::make_unique<Machine>(mc);
+    s->scope_ = std::make_unique<MachineScope>(*s->machine_);
+    Machine& m = *s->machine_;
+    if (!bios::install(m, config.video_mode, config.memory_kb)) {
+        error = "the BIOS cannot boot in video mode " + std::to_string(config.video_mode);
+        return nullptr;
+    }
+    dos::DosConfig dc;
+    dc.version = config.dos_version;
+    dc.memory_kb = config.memory_kb;
+    s->dos_ = dos::install(m, dc);
+    if (!s->dos_) {
+        error = "DOS cannot be installed";
+        return nullptr;
+    }
+    s->loader_ = std::make_unique<Loader>(m, *s->dos_);
+
+    if (!config.exec_log.empty()) {
+        s->exec_log_ = std::fopen(config.exec_log.c_str(), "wb");
+        if (s->exec_log_ == nullptr) {
+            error = "cannot write PC_EXEC_LOG " + config.exec_log;
+            return nullptr;
+        }
+        s->loader_->set_exec_log(s->exec_log_);
+    }
+    if (!config.speaker_log.empty() && !s->speaker_log_.open(m, config.speaker_log)) {
+        error = "cannot write PC_SPEAKER_LOG " + config.speaker_log;
+        return nullptr;
+    }
+    if (s->frontend_->is_headless()) {
+        s->dos_->set_output_hook([](dos::OutputStream stream, const uint8_t* bytes, std::size_t n) {
+            std::FILE* out = stream == dos::OutputStream::standard_error ? stderr : stdout;
+            (void)std::fwrite(bytes, 1, n, out);
+        });
+    }
+    // PC_DISK_FAULT is the same as a disk: directive at start; DOS does not meet critical errors
+    // yet, so a fault is accepted and kept with the session until it does.
+
+    Session* const self = s.get();
+    ScriptPlayer::Hooks hooks;
+    hooks.snap = [self](const std::string& path) { self->snap(path); };
+    hooks.disk = [](DiskFault) {};
+    hooks.end = [self](int status) { self->loader_->end_session(status); };
+    s->player_ = std::make_unique<ScriptPlayer>(m, std::move(tokens), std::move(hooks), s->frontend_->is_headless());
+
+    if (!s->frontend_->attach(m)) {
+        error = std::string("the ") + s->frontend_->name() + " front end cannot show this machine";
+        return nullptr;
+    }
+    s->attached_ = true;
+    s->player_->start();
+    return s;
+}
+
+Session::~Session() {
+    if (!finished_) (void)finish(0);
+}
+
+void Session::snap(const std::string& path) {
+    if (auto problem = write_snapshot(*machine_, path)) {
+        std::fprintf(stderr, "pc: %s\n", problem->c_str());
+        loader_->end_session(125);
+    }
+}
+
+RunResult Session::run(const ProgramRun& program) { return loader_->run(program); }
+
+int Session::finish(int code) {
+    if (finished_) return code;
+    finished_ = true;
+    int status = loader_ && loader_->session_ended() ? loader_->session_status() : code;
+    if (player_) player_->stop();
+    if (!config_.snap_at_exit.empty() && machine_) {
+        if (auto problem = write_snapshot(*machine_, config_.snap_at_exit)) {
+            std::fprintf(stderr, "pc: %s\n", problem->c_str());
+            status = 125;
+        }
+    }
+    std::fflush(stdout);
+    if (attached_) frontend_->detach(*machine_, status);
+    attached_ = false;
+    if (!speaker_log_.close()) {
+        std::fprintf(stderr, "pc: cannot write PC_SPEAKER_LOG %s\n", config_.speaker_log.c_str());
+        status = 125;
+    }
+    if (exec_log_ != nullptr) {
+        loader_->set_exec_log(nullptr);
+        std::fclose(exec_log_);
+        exec_log_ = nullptr;
+    }
+    // The machine stays until the session is destroyed: resident programs unwind with the loader.
+    return status;
+}
+
+}  // namespace pc
