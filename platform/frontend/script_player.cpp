@@ -38,6 +38,9 @@ void ScriptPlayer::type_next_key() {
     typed_any_ = true;
     ticks_at_last_key_ = m_.pic.delivered(irq_timer);
     anchor_ = m_.now();
+    // A wait after a key starts counting now, whether or not the program asks again.
+    while (!waiting_ && next_ < tokens_.size() && tokens_[next_].kind == ScriptTokenKind::wait)
+        begin_wait(tokens_[next_++].wait_ms);
 }
 
 void ScriptPlayer::begin_wait(uint32_t ms) {
@@ -119,15 +122,8 @@ void ScriptPlayer::on_key_request(KeyAsk how) {
         std::fputs("pc: key script exhausted\n", stderr);
         std::fflush(stderr);
         if (hooks_.end) hooks_.end(124);
-        return;
     }
-    // A test that finds nothing lets time pass, so a polling program moves the clock.
-    if (how == KeyAsk::test) {
-        if (m_.clock.mode() == ClockMode::virtual_time)
-            m_.cpu.wait_for_interrupt();
-        else
-            (void)m_.cpu.wait_until(m_.now() + ms_to_clocks(1));
-    }
+    // A test that finds nothing lets time pass in the BIOS, so a polling program moves the clock.
 }
 
 }  // namespace pc
