@@ -73,9 +73,9 @@ void read_psf2_table(std::span<const uint8_t> t, PsfFont& f) {
 
 std::span<const uint8_t> PsfFont::glyph(int index) const {
     if (index < 0 || index >= count) return {};
-    return std::span<const uint8_t>(bitmaps).subspan(
-        static_cast<std::size_t>(index) * static_cast<std::size_t>(bytes_per_glyph),
-        static_cast<std::size_t>(bytes_per_glyph));
+    return std::span<const uint8_t>(bitmaps).subspan(static_cast<std::size_t>(index) *
+                                                         static_cast<std::size_t>(bytes_per_glyph),
+                                                     static_cast<std::size_t>(bytes_per_glyph));
 }
 
 std::optional<PsfFont> parse_psf(std::span<const uint8_t> b, std::string& error) {
@@ -99,8 +99,8 @@ std::optional<PsfFont> parse_psf(std::span<const uint8_t> b, std::string& error)
         const uint32_t size = le32(b, 20);
         const uint32_t height = le32(b, 24);
         const uint32_t width = le32(b, 28);
-        if (count == 0 || count > 65536 || height == 0 || height > 64 || width == 0 ||
-            width > 64 || size != height * ((width + 7) / 8) || header < 32) {
+        if (count == 0 || count > 65536 || height == 0 || height > 64 || width == 0 || width > 64 ||
+            size != height * ((width + 7) / 8) || header < 32) {
             error = "not a usable PSF2 font (bad header)";
             return std::nullopt;
         }
@@ -202,7 +202,8 @@ Cp437Font load_cp437_font(int height, const std::string& dir, std::vector<std::s
     auto copy = [&](const PsfFont& f, int from, int to) {
         const std::span<const uint8_t> g = f.glyph(from);
         for (int row = 0; row < height; ++row)
-            out.rows[static_cast<std::size_t>(to * height + row)] = g[static_cast<std::size_t>(row)];
+            out.rows[static_cast<std::size_t>(to * height + row)] =
+                g[static_cast<std::size_t>(row)];
     };
     if (const std::optional<PsfFont> f = load(base)) {
         for (int c = 0; c < 256; ++c)

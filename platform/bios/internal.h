@@ -36,12 +36,12 @@ class CallInProgress {
     Machine& m_;
 };
 
-void timer_interrupt(Regs& r);     // INT 08h
-void keyboard_interrupt(Regs& r);  // INT 09h
-void video_service(Regs& r);       // INT 10h
-void disk_service(Regs& r);        // INT 13h
-void keyboard_service(Regs& r);    // INT 16h
-void ctrl_break_default(Regs& r);  // INT 1Bh
+void timer_interrupt(Regs& r);    // INT 08h
+void keyboard_interrupt(Regs& r); // INT 09h
+void video_service(Regs& r);      // INT 10h
+void disk_service(Regs& r);       // INT 13h
+void keyboard_service(Regs& r);   // INT 16h
+void ctrl_break_default(Regs& r); // INT 1Bh
 
 // Sets a video mode as INT 10h 00h does (AL bit 7: keep the video memory). False when the mode
 // is not supported (nothing changes).

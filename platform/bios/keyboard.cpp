@@ -64,12 +64,13 @@ constexpr std::array<KeyEntry, 0x59> make_plain_keys() {
     constexpr char shifted[] = "!@#$%^&*()_+";
     for (uint8_t i = 0; i < 12; ++i) {
         const auto s = static_cast<uint8_t>(0x02 + i);
-        plain(s, code(s, static_cast<uint8_t>(digits[i])), code(s, static_cast<uint8_t>(shifted[i])),
-              0, code(static_cast<uint8_t>(0x78 + i), 0));
+        plain(s, code(s, static_cast<uint8_t>(digits[i])),
+              code(s, static_cast<uint8_t>(shifted[i])), 0,
+              code(static_cast<uint8_t>(0x78 + i), 0));
     }
-    t[0x03].codes.ctrl = 0x0300; // Ctrl+2: NUL
-    t[0x07].codes.ctrl = 0x071E; // Ctrl+6: RS
-    t[0x0C].codes.ctrl = 0x0C1F; // Ctrl+-: US
+    t[0x03].codes.ctrl = 0x0300;                 // Ctrl+2: NUL
+    t[0x07].codes.ctrl = 0x071E;                 // Ctrl+6: RS
+    t[0x0C].codes.ctrl = 0x0C1F;                 // Ctrl+-: US
     plain(0x0E, 0x0E08, 0x0E08, 0x0E7F, 0x0EF0); // Backspace
     plain(0x0F, 0x0F09, 0x0F00, 0x9400, 0xA500); // Tab
     constexpr struct {
@@ -307,8 +308,9 @@ void key_make(Machine& m, uint8_t scan, bool extended) {
                 set_bda8(m, bda::alt_keypad, static_cast<uint8_t>(typed * 10 + e.codes.alt));
                 return;
             }
-            key = ctrl ? e.codes.ctrl
-                       : (((st & st_num) != 0) != shift) ? e.codes.shift : e.codes.plain;
+            key = ctrl                              ? e.codes.ctrl
+                  : (((st & st_num) != 0) != shift) ? e.codes.shift
+                                                    : e.codes.plain;
             break;
         }
     }
@@ -406,8 +408,8 @@ bool interrupt_in_service() {
 void set_zf_result(Machine& m, Regs& r, bool zf) {
     r.set_zf(zf);
     Frame& f = m.cpu.frame();
-    f.stacked_flags = static_cast<uint16_t>(zf ? (f.stacked_flags | flag_zf)
-                                               : (f.stacked_flags & ~flag_zf));
+    f.stacked_flags =
+        static_cast<uint16_t>(zf ? (f.stacked_flags | flag_zf) : (f.stacked_flags & ~flag_zf));
 }
 
 void read_key(Machine& m, Regs& r, bool enhanced) {
@@ -455,10 +457,9 @@ void keyboard_service(Regs& r) {
         const uint8_t k3 = bda8(m, bda::kbd_status3);
         r.al() = bda8(m, bda::shift_state);
         // Bits: 0 LCtrl, 1 LAlt, 2 RCtrl, 3 RAlt, 4 Scroll, 5 Num, 6 Caps, 7 SysReq held.
-        r.ah() = static_cast<uint8_t>((held & (held_lctrl | held_lalt)) |
-                                      (k3 & (k3_rctrl | k3_ralt)) |
-                                      (held & (held_scroll | held_num | held_caps)) |
-                                      ((held & held_sysreq) ? 0x80 : 0));
+        r.ah() = static_cast<uint8_t>(
+            (held & (held_lctrl | held_lalt)) | (k3 & (k3_rctrl | k3_ralt)) |
+            (held & (held_scroll | held_num | held_caps)) | ((held & held_sysreq) ? 0x80 : 0));
         break;
     }
     case 0x05: r.al() = store_key(m, r.cx) ? 0 : 1; break;

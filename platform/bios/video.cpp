@@ -263,7 +263,8 @@ void teletype(Machine& m, uint8_t ch, uint8_t colour) {
         row = s.rows - 1u;
         // The new line takes the attribute of the character at the cursor, as the PC's does.
         const uint8_t fill =
-            s.graphics() ? 0 : m.mem.read8(cell_address(s, s.page, row, col < columns ? col : 0) + 1);
+            s.graphics() ? 0
+                         : m.mem.read8(cell_address(s, s.page, row, col < columns ? col : 0) + 1);
         scroll(m, true, 1, fill, 0, 0, static_cast<uint8_t>(row), columns - 1);
     }
     set_cursor(m, s.page, static_cast<uint8_t>(row), static_cast<uint8_t>(col));
@@ -343,15 +344,12 @@ bool set_mode(Machine& m, uint8_t al) {
     // Bit 7: the last mode set kept the video memory; 60h: 256 KiB of adapter memory.
     set_bda8(m, bda::video_control, static_cast<uint8_t>(0x60 | (keep_memory ? 0x80 : 0)));
     set_bda8(m, bda::video_switches, 0x09);
-    // The initial-video bits of the equipment word follow the adapter in use.
-    const uint16_t equipment = bda16(m, bda::equipment);
-    set_bda16(m, bda::equipment, static_cast<uint16_t>((equipment & ~0x0030) |
-                                                       (mi->mode == mode_text_mono ? 0x30 : 0x20)));
 
     const uint16_t font_offset = mi->char_height == 14   ? font14_offset
                                  : mi->char_height == 16 ? font16_offset
                                                          : font8_offset;
-    m.setvect(graphics_font_vector, FarPtr{font_segment, mi->graphics ? font_offset : font8_offset});
+    m.setvect(graphics_font_vector,
+              FarPtr{font_segment, mi->graphics ? font_offset : font8_offset});
 
     vga_defaults();
     crtc(m, crtc::start_high, 0);
@@ -379,8 +377,7 @@ void install_fonts(Machine& m) {
         int height;
         uint16_t offset;
     };
-    static constexpr Place places[] = {
-        {8, font8_offset}, {14, font14_offset}, {16, font16_offset}};
+    static constexpr Place places[] = {{8, font8_offset}, {14, font14_offset}, {16, font16_offset}};
     for (const Place& p : places) {
         const font::Cp437Font& f = font::cp437_font(p.height);
         const uint32_t base = FarPtr{font_segment, p.offset}.linear();
@@ -412,16 +409,15 @@ void video_service(Regs& r) {
     }
     case 0x05: select_page(m, r.al()); break;
     case 0x06:
-    case 0x07:
-        scroll(m, r.ah() == 0x06, r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
-        break;
+    case 0x07: scroll(m, r.ah() == 0x06, r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl()); break;
     case 0x08: read_char(m, r); break;
     case 0x09: write_chars(m, r, true); break;
     case 0x0A: write_chars(m, r, false); break;
     case 0x0E: teletype(m, r.al(), r.bl()); break;
     case 0x0F:
         r.ah() = static_cast<uint8_t>(bda16(m, bda::video_columns));
-        r.al() = static_cast<uint8_t>(bda8(m, bda::video_mode) | (bda8(m, bda::video_control) & 0x80));
+        r.al() =
+            static_cast<uint8_t>(bda8(m, bda::video_mode) | (bda8(m, bda::video_control) & 0x80));
         r.bh() = bda8(m, bda::video_page);
         break;
     default: break;

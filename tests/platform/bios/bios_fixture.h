@@ -39,8 +39,7 @@ struct Booted {
         return keys;
     }
 
-    pc::Regs call(uint8_t vector, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
-                  uint16_t dx = 0) {
+    pc::Regs call(uint8_t vector, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
         pc::Regs r;
         r.ax = ax;
         r.bx = bx;

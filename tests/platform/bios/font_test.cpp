@@ -35,9 +35,9 @@ std::vector<uint8_t> psf2(uint32_t count, uint32_t height, uint32_t width) {
         for (int i = 0; i < 4; ++i)
             b.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
-    word(0);      // version
-    word(32);     // header size
-    word(1);      // flags: Unicode table
+    word(0);  // version
+    word(32); // header size
+    word(1);  // flags: Unicode table
     word(count);
     word(size);
     word(height);
@@ -179,21 +179,23 @@ TEST(Cp437Font, ConsoleDataFontsHoldCodePage437) {
     }
     const auto& f16 = pc::font::cp437_font(16);
     EXPECT_TRUE(f16.complete);
-    EXPECT_TRUE(std::equal(f16.glyph(0x9B).begin(), f16.glyph(0x9B).end(),
-                           def->glyph(0x9B).begin()));
+    EXPECT_TRUE(
+        std::equal(f16.glyph(0x9B).begin(), f16.glyph(0x9B).end(), def->glyph(0x9B).begin()));
     for (int h : {8, 14}) {
         SCOPED_TRACE(h);
-        const auto cp850 = pc::font::read_psf(dir + "/cp850-8x" + std::to_string(h) + ".psf.gz", error);
-        const auto cp865 = pc::font::read_psf(dir + "/cp865-8x" + std::to_string(h) + ".psf.gz", error);
+        const auto cp850 =
+            pc::font::read_psf(dir + "/cp850-8x" + std::to_string(h) + ".psf.gz", error);
+        const auto cp865 =
+            pc::font::read_psf(dir + "/cp865-8x" + std::to_string(h) + ".psf.gz", error);
         ASSERT_TRUE(cp850 && cp865) << error;
         const auto& f = pc::font::cp437_font(h);
         EXPECT_TRUE(f.complete);
         auto same = [](std::span<const uint8_t> a, std::span<const uint8_t> b) {
             return std::equal(a.begin(), a.end(), b.begin(), b.end());
         };
-        EXPECT_TRUE(same(f.glyph(0x9B), cp850->glyph(0xBD))); // cent
-        EXPECT_TRUE(same(f.glyph(0x9D), cp850->glyph(0xBE))); // yen
-        EXPECT_TRUE(same(f.glyph(0xAF), cp850->glyph(0xAF))); // >>
+        EXPECT_TRUE(same(f.glyph(0x9B), cp850->glyph(0xBD)));  // cent
+        EXPECT_TRUE(same(f.glyph(0x9D), cp850->glyph(0xBE)));  // yen
+        EXPECT_TRUE(same(f.glyph(0xAF), cp850->glyph(0xAF)));  // >>
         EXPECT_FALSE(same(f.glyph(0x9B), cp865->glyph(0x9B))); // not 865's o with stroke
         EXPECT_TRUE(same(f.glyph(0xB1), cp865->glyph(0xB1)));
         EXPECT_TRUE(same(f.glyph('A'), cp865->glyph('A')));

@@ -215,8 +215,8 @@ TEST(KeyboardInterrupt, KeyCodesOfTheUsLayoutThroughBothServices) {
 struct StateCase {
     const char* name;
     Scans scans;
-    uint8_t state;  // 0040:0017
-    uint8_t held;   // 0040:0018
+    uint8_t state;        // 0040:0017
+    uint8_t held;         // 0040:0018
     uint8_t status3_keys; // 0040:0096 bits 2-3 (right Ctrl, right Alt)
     size_t keys;
 };
@@ -232,16 +232,19 @@ TEST(KeyboardInterrupt, ShiftStateBytesFollowMakeAndBreak) {
         {"LAlt down", {0x38}, 0x08, 0x02, 0x00, 0},
         {"RAlt down", {0xE0, 0x38}, 0x08, 0x00, 0x08, 0},
         {"Ctrl and Alt released", {0x1D, 0x38, 0xB8, 0x9D}, 0x00, 0x00, 0x00, 0},
-        {"faked shifts around a grey key", {0xE0, 0x2A, 0xE0, 0x47, 0xE0, 0xC7, 0xE0, 0xAA},
-         0x00, 0x00, 0x00, 1},
+        {"faked shifts around a grey key",
+         {0xE0, 0x2A, 0xE0, 0x47, 0xE0, 0xC7, 0xE0, 0xAA},
+         0x00,
+         0x00,
+         0x00,
+         1},
         {"Caps held", {0x3A}, 0x40, 0x40, 0x00, 0},
         {"Caps repeated toggles once", {0x3A, 0x3A, 0x3A, 0xBA}, 0x40, 0x00, 0x00, 0},
         {"Caps twice", {0x3A, 0xBA, 0x3A, 0xBA}, 0x00, 0x00, 0x00, 0},
         {"Num Lock", {0x45, 0xC5}, 0x20, 0x00, 0x00, 0},
         {"Scroll Lock", {0x46, 0xC6}, 0x10, 0x00, 0x00, 0},
         {"Insert held", {0xE0, 0x52}, 0x80, 0x80, 0x00, 1},
-        {"Insert repeated toggles once", {0xE0, 0x52, 0xE0, 0x52, 0xE0, 0xD2}, 0x80, 0x00, 0x00,
-         2},
+        {"Insert repeated toggles once", {0xE0, 0x52, 0xE0, 0x52, 0xE0, 0xD2}, 0x80, 0x00, 0x00, 2},
         {"Insert twice", {0xE0, 0x52, 0xE0, 0xD2, 0x52, 0xD2}, 0x00, 0x00, 0x00, 2},
         {"Pause is skipped", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 0x00, 0x00, 0x00, 0},
     };
@@ -327,8 +330,8 @@ TEST(KeyboardInterrupt, EmitsEveryScanCodeItReceivesAndEndsEachInterrupt) {
     b.m.add_observer(&rec);
     b.type({0xE0, 0x1C, 0xE0, 0x9C});
     b.m.remove_observer(&rec);
-    const std::vector<std::string> want = {"0 key E0",  "0 bios E0", "0 key 1C", "0 bios 1C",
-                                           "0 key E0",  "0 bios E0", "0 key 9C", "0 bios 9C"};
+    const std::vector<std::string> want = {"0 key E0", "0 bios E0", "0 key 1C", "0 bios 1C",
+                                           "0 key E0", "0 bios E0", "0 key 9C", "0 bios 9C"};
     EXPECT_EQ(rec.lines, want);
     EXPECT_EQ(b.m.pic.in_service(), 0);
     EXPECT_EQ(b.m.pic.delivered(pc::irq_keyboard), 4u);

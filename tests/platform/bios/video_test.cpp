@@ -10,13 +10,15 @@ using bios_test::Booted;
 std::string row_text(Booted& b, unsigned row, uint16_t segment = pc::text_colour_segment) {
     std::string s;
     for (unsigned c = 0; c < 80; ++c)
-        s += static_cast<char>(b.m.mem.read8(pc::FarPtr{segment, static_cast<uint16_t>((row * 80 + c) * 2)}));
+        s += static_cast<char>(
+            b.m.mem.read8(pc::FarPtr{segment, static_cast<uint16_t>((row * 80 + c) * 2)}));
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
 }
 uint8_t attr_at(Booted& b, unsigned row, unsigned col) {
-    return b.m.mem.read8(pc::FarPtr{pc::text_colour_segment, static_cast<uint16_t>((row * 80 + col) * 2 + 1)});
+    return b.m.mem.read8(
+        pc::FarPtr{pc::text_colour_segment, static_cast<uint16_t>((row * 80 + col) * 2 + 1)});
 }
 void teletype(Booted& b, const std::string& text, uint8_t colour = 0) {
     for (char ch : text)
@@ -62,7 +64,10 @@ TEST(Boot, DataAreaVectorsAndModeAsTheSelfTestLeavesThem) {
         }
         EXPECT_EQ(m.pit.divisor(0), 65536u);
         for (int v : {0x08, 0x09, 0x10, 0x13, 0x16, 0x1B})
-            EXPECT_EQ(std::string(m.handlers.describe(m.getvect(static_cast<uint8_t>(v)))).rfind("BIOS", 0), 0u) << int{v};
+            EXPECT_EQ(std::string(m.handlers.describe(m.getvect(static_cast<uint8_t>(v))))
+                          .rfind("BIOS", 0),
+                      0u)
+                << int{v};
         EXPECT_EQ(m.now(), 0u); // booting takes no machine time
         pc::Regs r;
         r.ax = 0x0F00;
@@ -196,12 +201,12 @@ TEST(Video, ScrollWindowUpAndDownLeavesTheRestAlone) {
 TEST(Video, WriteAndReadCharacterAndAttributeAtTheCursor) {
     Booted b;
     (void)b.call(0x10, 0x0200, 0, 0, 0x024E); // row 2, column 78
-    (void)b.call(0x10, 0x0941, 0x001F, 3);     // three 'A' in 1Fh, onto the next row
+    (void)b.call(0x10, 0x0941, 0x001F, 3);    // three 'A' in 1Fh, onto the next row
     EXPECT_EQ(row_text(b, 2).substr(78), "AA");
     EXPECT_EQ(row_text(b, 3), "A");
     EXPECT_EQ(attr_at(b, 3, 0), 0x1F);
     EXPECT_EQ(b.bda16(pc::bda::cursor_pos), 0x024E); // the cursor stays
-    (void)b.call(0x10, 0x0A42, 0x0070, 1);            // character only
+    (void)b.call(0x10, 0x0A42, 0x0070, 1);           // character only
     EXPECT_EQ(b.call(0x10, 0x0800).ax, 0x1F42);
 }
 
@@ -220,7 +225,7 @@ TEST(Video, GraphicsTeletypeDrawsGlyphsIntoThePlanes) {
         Booted b(c.mode);
         const pc::font::Cp437Font& font = pc::font::cp437_font(c.height);
         if (!font.complete) GTEST_SKIP() << "console fonts not installed";
-        b.m.vga.plane(0)[0] = 0xFF; // a cleared cell loses what was there
+        b.m.vga.plane(0)[0] = 0xFF;   // a cleared cell loses what was there
         teletype(b, "A\r\n B", 0x0E); // yellow: planes 1, 2 and 3
         const auto a = font.glyph('A');
         const auto bee = font.glyph('B');
