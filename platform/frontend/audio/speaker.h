@@ -17,6 +17,11 @@ namespace pc {
 inline constexpr uint32_t audio_rate_hz = 44100;
 inline constexpr int16_t speaker_amplitude = 8000;
 
+// Samples before machine time t: how many a run of t clocks has.
+constexpr uint64_t samples_before(uint64_t t) {
+    return (t * audio_rate_hz + pit_hz - 1) / pit_hz;
+}
+
 class SpeakerWave {
   public:
     // Applies a pit2 or spk event from its time on; other events are ignored.
@@ -24,6 +29,8 @@ class SpeakerWave {
     // Appends the samples from the last one rendered up to machine time t (PIT clocks): sample
     // n falls at n * 1193182 / 44100 clocks, so a run of T clocks gives T * 44100 / 1193182.
     void render_until(uint64_t t, std::vector<int16_t>& out);
+    // Goes on from machine time t without rendering what lies before (a live output catching up).
+    void seek(uint64_t t) { next_sample_ = samples_before(t); }
     uint64_t samples() const { return next_sample_; }
     bool sounding() const { return bits_ == 3; }
 
@@ -34,9 +41,5 @@ class SpeakerWave {
     uint8_t bits_ = 0;
 };
 
-// Samples before machine time t: how many a run of t clocks has.
-constexpr uint64_t samples_before(uint64_t t) {
-    return (t * audio_rate_hz + pit_hz - 1) / pit_hz;
-}
 
 } // namespace pc

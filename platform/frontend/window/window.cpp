@@ -1,0 +1,288 @@
+#include "window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "picture.h"
+#include "platform/frontend/audio/speaker.h"
+#include "platform/frontend/snapshot.h"
+#include "sdl_keys.h"
+
+namespace pc {
+namespace {
+
+constexpr auto frame_interval = std::chrono::microseconds(1000000 / 60);
+
+uint64_t host_ms() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+class WindowFrontend final : public Frontend, public MachineObserver {
+  public:
+    WindowFrontend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r) {}
+    ~WindowFrontend() override { close(); }
+    WindowFrontend(const WindowFrontend&) = delete;
+    WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+    const char* name() const override { return "window"; }
+    ClockMode default_clock() const override { return ClockMode::real_time; }
+
+    bool attach(Machine& m) override {
+        m_ = &m;
+        m.add_observer(this);
+        redraw();
+        return true;
+    }
+    void detach(Machine& m, int) override {
+        if (m_ == nullptr) return;
+        redraw();
+        m.remove_observer(this);
+        m_ = nullptr;
+    }
+
+    void on_event(const MachineEvent& e) override {
+        if (e.kind != EventKind::key && e.kind != EventKind::bios) service(false);
+    }
+    void on_key_request(KeyAsk how) override { service(how == KeyAsk::read); }
+    void on_idle() override { service(false); }
+
+  private:
+    void service(bool now);
+    void redraw();
+    void close();
+    void feed(uint8_t code) {
+        pending_.push_back(code);
+    }
+
+    Machine* m_ = nullptr;
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_ = nullptr;
+    int tex_w_ = 0;
+    int tex_h_ = 0;
+    bool in_service_ = false;
+    std::chrono::steady_clock::time_point last_frame_{};
+    std::vector<uint8_t> pending_; // scan codes waiting for room in the keyboard controller
+};
+
+void WindowFrontend::close() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowFrontend::service(bool now) {
+    if (in_service_ || m_ == nullptr) return;
+    in_service_ = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        if (e.type == SDL_QUIT ||
+            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            m_->remove_observer(this);
+            close();
+            std::fflush(nullptr);
+            std::_Exit(130);
+        }
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            uint8_t codes[2];
+            // A key held down repeats its make code, as a PC keyboard's typematic does.
+            const int n = pc_key_codes(pc_key_of(e.key.keysym.scancode), e.type == SDL_KEYDOWN,
+                                       codes);
+            for (int i = 0; i < n; ++i)
+                feed(codes[i]);
+        }
+    }
+    std::size_t fed = 0;
+    while (fed < pending_.size() && m_->feed(pending_[fed]))
+        ++fed;
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(fed));
+    if (now || std::chrono::steady_clock::now() - last_frame_ >= frame_interval) redraw();
+    in_service_ = false;
+}
+
+void WindowFrontend::redraw() {
+    last_frame_ = std::chrono::steady_clock::now();
+    const uint64_t ms = host_ms();
+    // The VGA's blink: the cursor every 16 frames of 70 Hz, blinking text every 32.
+    const BlinkPhase phase{(ms / 229) % 2 == 0, (ms / 457) % 2 == 0};
+    const Picture p = draw_screen(*m_, phase);
+    if (texture_ == nullptr || p.width != tex_w_ || p.height != tex_h_) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                     SDL_TEXTUREACCESS_STREAMING, p.width, p.height);
+        tex_w_ = p.width;
+        tex_h_ = p.height;
+        SDL_RenderSetLogicalSize(renderer_, p.width, p.height);
+    }
+    if (texture_ == nullptr) return;
+    SDL_UpdateTexture(texture_, nullptr, p.pixels.data(), p.width * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+// The largest integer factor at which a 640 x 480 screen fits the display's usable area.
+int window_scale() {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return 1;
+    return std::max(1, std::min((r.w - 32) / 640, (r.h - 64) / 480));
+}
+
+std::unique_ptr<Frontend> create_window(const FrontendOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!options.automatic)
+            std::fprintf(stderr, "pc: the window front end cannot open a window: %s\n",
+                         SDL_GetError());
+        return nullptr;
+    }
+    const int scale = window_scale();
+    SDL_Window* w = SDL_CreateWindow("PC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     640 * scale, 400 * scale, SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* r = w != nullptr ? SDL_CreateRenderer(w, -1, 0) : nullptr;
+    if (r == nullptr && w != nullptr) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (r == nullptr) {
+        if (!options.automatic)
+            std::fprintf(stderr, "pc: the window front end cannot open a window: %s\n",
+                         SDL_GetError());
+        if (w != nullptr) SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    // Scaled by whole factors only, so that every PC pixel is the same square of pixels.
+    SDL_RenderSetIntegerScale(r, SDL_TRUE);
+    return std::make_unique<WindowFrontend>(w, r);
+}
+
+// Live speaker audio: the CPU thread hands the speaker's events over with their machine time;
+// SDL's audio thread renders them a fixed latency behind the newest machine time it has seen.
+class SdlAudio final : public AudioOutput {
+  public:
+    SdlAudio() = default;
+    ~SdlAudio() override { shut(); }
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool open(Machine& m) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        SDL_AudioSpec want{};
+        want.freq = static_cast<int>(audio_rate_hz);
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512; // 11.6 ms a buffer
+        want.callback = &SdlAudio::callback;
+        want.userdata = this;
+        SDL_AudioSpec got{};
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+        if (device_ == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        m_ = &m;
+        newest_ = m.now();
+        m.add_observer(this);
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    void on_event(const MachineEvent& e) override {
+        if (e.kind != EventKind::pit2 && e.kind != EventKind::spk) return;
+        std::lock_guard lock(mutex_);
+        events_.push_back(e);
+        newest_ = std::max(newest_, e.time);
+    }
+    void on_idle() override {
+        std::lock_guard lock(mutex_);
+        newest_ = std::max(newest_, m_->now());
+    }
+    bool finish(Machine&) override {
+        shut();
+        return true;
+    }
+
+  private:
+    static constexpr uint64_t latency_clocks = ms_to_clocks(30);
+    static constexpr uint64_t resync_clocks = ms_to_clocks(120);
+
+    static void callback(void* user, Uint8* stream, int len) {
+        static_cast<SdlAudio*>(user)->fill(reinterpret_cast<int16_t*>(stream),
+                                           static_cast<std::size_t>(len) / 2);
+    }
+
+    void fill(int16_t* out, std::size_t n) {
+        std::lock_guard lock(mutex_);
+        const uint64_t target = newest_ > latency_clocks ? newest_ - latency_clocks : 0;
+        uint64_t at = position_;
+        if (at + resync_clocks < target || at > target + resync_clocks) at = target;
+        const uint64_t end = at + (n * pit_hz) / audio_rate_hz;
+        buf_.clear();
+        if (!started_ || at != position_) {
+            wave_.seek(at);
+            started_ = true;
+        }
+        std::size_t used = 0;
+        for (; used < events_.size() && events_[used].time < end; ++used) {
+            MachineEvent e = events_[used];
+            e.time = std::max(e.time, at);
+            wave_.event(e, buf_);
+        }
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(used));
+        wave_.render_until(end, buf_);
+        buf_.resize(n, buf_.empty() ? int16_t{0} : buf_.back());
+        std::copy(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(n), out);
+        position_ = end;
+    }
+
+    void shut() {
+        if (m_ != nullptr) m_->remove_observer(this);
+        m_ = nullptr;
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        device_ = 0;
+    }
+
+    Machine* m_ = nullptr;
+    SDL_AudioDeviceID device_ = 0;
+    std::mutex mutex_;
+    std::vector<MachineEvent> events_;
+    uint64_t newest_ = 0;
+    uint64_t position_ = 0;
+    bool started_ = false;
+    SpeakerWave wave_;
+    std::vector<int16_t> buf_;
+};
+
+const bool registered = [] {
+    register_frontend(window_frontend_entry());
+    set_live_audio(&open_sdl_audio);
+    set_png_writer(&png_snapshot);
+    return true;
+}();
+
+} // namespace
+
+FrontendEntry window_frontend_entry() {
+    return FrontendEntry{"window", &create_window};
+}
+
+std::unique_ptr<AudioOutput> open_sdl_audio(Machine& m) {
+    auto a = std::make_unique<SdlAudio>();
+    if (!a->open(m)) return nullptr;
+    return a;
+}
+
+} // namespace pc
