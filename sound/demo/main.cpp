@@ -1,0 +1,6 @@
+#include "platform/loader/standalone.h"
+#include "tunlab.h"
+
+int main(int argc, char** argv) {
+    return pc::run_standalone("TUNLAB", tunlab::tunlab_main, argc, argv);
+}
