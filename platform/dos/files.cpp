@@ -300,7 +300,7 @@ void open_file(Dos::State& st, Regs& r) {
     if (!name) return st.fail(r, DosError::path_not_found);
     const Path p = resolve(st, *name);
     if (p.error != DosError::none) return st.fail(r, p.error);
-    if (p.wildcard) return st.fail(r, DosError::file_not_found);
+    if (p.wildcard || p.name.empty()) return st.fail(r, DosError::file_not_found);
     const std::optional<uint16_t> h = free_handle(st);
     if (!h) return st.fail(r, DosError::too_many_open_files);
     if (p.device != DeviceKind::none) return hand_out(st, r, *h, p.device, -1, "", r.al());

@@ -45,6 +45,7 @@ bool walk(Dos::State& st, Fn fn) {
 
 // Joins the free blocks that follow free block m into it.
 void join_free(Dos::State& st, uint16_t m) {
+    if (owner_of(st, m) != mcb::owner_free) return;
     while (type_of(st, m) == mcb::middle) {
         const uint16_t n = next_of(st, m);
         if (owner_of(st, n) != mcb::owner_free) return;
