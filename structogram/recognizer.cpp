@@ -113,6 +113,7 @@ void write_part(uint8_t kind) {
     print_error(10, "malloc", ENOMEM);
     run_status = status_out_of_memory;
     std::fflush(stdout);
+    flush_work_file();  // the work file stays as far as it was written
     std::exit(255);
 }
 
@@ -710,6 +711,7 @@ void cssrcaly() {
     write_end_record();
     if (node_count > 1) report_unclosed();
     write_node(node_at(0));
+    flush_work_file();
 }
 
 }  // namespace kvad

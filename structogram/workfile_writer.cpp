@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "messages.h"
@@ -16,8 +17,16 @@ namespace {
 // The first three bytes are the header of the pending text record.
 std::array<unsigned char, record_buffer_size> record_buffer{};
 int pending = 0;
-// The end of the work file. Only this writer changes the file, so it is known without asking.
+// The end of the work file as the records written so far make it. Only this writer changes the
+// file, so it is known without asking.
 int32_t file_end = 0;
+
+// Records go to the file through an append buffer: it holds the bytes from out_pos to file_end,
+// which are not yet in the file. A record never straddles its start, so a structure record that
+// is rewritten lies either wholly in the buffer or wholly in the file.
+constexpr int out_buffer_size = 128 * 1024;
+std::array<unsigned char, out_buffer_size> out_buffer{};
+int32_t out_pos = 0;
 
 // Writes all n bytes at position pos; a failure or a short write ends the program.
 void write_at(int32_t pos, const unsigned char* data, int n) {
@@ -31,14 +40,30 @@ void write_at(int32_t pos, const unsigned char* data, int n) {
     }
 }
 
-// Appends n bytes at the end of the file; positions are 32-bit.
+int buffered() { return static_cast<int>(file_end - out_pos); }
+
+// Appends n bytes (one whole record) at the end of the file; positions are 32-bit.
 void append(const unsigned char* data, int n) {
     if (file_end > std::numeric_limits<int32_t>::max() - n) fatal_io("write", EFBIG);
-    write_at(file_end, data, n);
+    if (buffered() + n > out_buffer_size) flush_work_file();
+    std::memcpy(out_buffer.data() + buffered(), data, static_cast<std::size_t>(n));
     file_end += n;
 }
 
+// Rewrites n bytes of a record at pos, in the buffer when the record is still there.
+void rewrite_at(int32_t pos, const unsigned char* data, int n) {
+    if (pos >= out_pos)
+        std::memcpy(out_buffer.data() + (pos - out_pos), data, static_cast<std::size_t>(n));
+    else
+        write_at(pos, data, n);
+}
+
 }  // namespace
+
+void flush_work_file() {
+    write_at(out_pos, out_buffer.data(), buffered());
+    out_pos = file_end;
+}
 
 void put_char(char c) {
     if (pending == max_text_chars) flush_text();
@@ -73,7 +98,7 @@ void write_struct_record(int32_t record_pos, const statement& s, const struct_co
     if (record_pos == file_end)
         append(r.data(), structure_record_len);
     else
-        write_at(record_pos, r.data(), structure_record_len);
+        rewrite_at(record_pos, r.data(), structure_record_len);
     work_pos += structure_record_len;
 }
 
@@ -105,6 +130,7 @@ void start_work_writer() {
     if (end < 0) fatal_io("lseek", errno);
     if (end > std::numeric_limits<int32_t>::max()) fatal_io("lseek", EFBIG);
     file_end = static_cast<int32_t>(end);
+    out_pos = file_end;
 }
 
 }  // namespace kvad

@@ -1,7 +1,8 @@
 // Writing the work file in the analysis pass: text collected into records, structure records
 // written when a structure opens and rewritten in place when it closes, part and end records.
-// Every record goes to the file with one unbuffered write at its position. Every failure prints
-// its error line and ends the program with exit code 255.
+// Records are collected in a bounded append buffer and go to the file in large writes; a structure
+// record rewritten while it is still in the buffer is patched there. Every failure prints its
+// error line and ends the program with exit code 255.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,9 @@ void write_part_record(uint8_t part_kind, const statement& structure, const stat
 
 // Appends the end record.
 void write_end_record();
+
+// Writes the buffered records to the file; the file then holds every record written so far.
+void flush_work_file();
 
 // Starts writing the open work file: no pending text, work_pos 0, and the file's end looked up.
 void start_work_writer();
