@@ -41,5 +41,4 @@ class SpeakerWave {
     uint8_t bits_ = 0;
 };
 
-
 } // namespace pc

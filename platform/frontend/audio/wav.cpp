@@ -17,10 +17,9 @@ void put16(uint8_t* p, uint16_t v) {
 }
 
 std::array<uint8_t, 44> header(uint32_t data_bytes) {
-    std::array<uint8_t, 44> h{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                              'f', 'm', 't', ' ', 0, 0, 0, 0, 0, 0, 0, 0,
-                              0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,
-                              'd', 'a', 't', 'a', 0, 0, 0, 0};
+    std::array<uint8_t, 44> h{'R', 'I', 'F', 'F', 0, 0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
+                              ' ', 0,   0,   0,   0, 0, 0,   0,   0,   0,   0,   0,   0,   0,   0,
+                              0,   0,   0,   0,   0, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
     put32(&h[4], 36 + data_bytes);
     put32(&h[16], 16);                // fmt chunk size
     put16(&h[20], 1);                 // PCM

@@ -8,6 +8,7 @@ namespace {
 constexpr uint8_t S = 0x80; // in the ASCII table: Shift needed
 
 // US layout, set 1 make codes, for 20h-7Eh.
+// clang-format off
 constexpr std::array<uint8_t, 95> ascii_scan = {
     0x39,     0x02 | S, 0x28 | S, 0x04 | S, 0x05 | S, 0x06 | S, 0x08 | S, 0x28,     // space !"#$%&'
     0x0A | S, 0x0B | S, 0x09 | S, 0x0D | S, 0x33,     0x0C,     0x34,     0x35,     // ()*+,-./
@@ -22,6 +23,7 @@ constexpr std::array<uint8_t, 95> ascii_scan = {
     0x19,     0x10,     0x13,     0x1F,     0x14,     0x16,     0x2F,     0x11,     // p-w
     0x2D,     0x15,     0x2C,     0x1A | S, 0x2B | S, 0x1B | S, 0x29 | S,           // xyz{|}~
 };
+// clang-format on
 
 // Keypad make codes for the digits 0-9 (Alt+keypad typing).
 constexpr std::array<uint8_t, 10> keypad_digit = {0x52, 0x4F, 0x50, 0x51, 0x4B,
@@ -85,23 +87,23 @@ std::optional<Key> codepoint_key(unsigned code) {
     case 9: return plain(scan::tab);
     case 13: return plain(scan::enter);
     case 27: return plain(scan::esc);
-    case 57409: return ascii_key('.');             // KP_DECIMAL
-    case 57410: return ext(scan::slash);           // KP_DIVIDE
-    case 57411: return plain(scan::kp_star);       // KP_MULTIPLY
-    case 57412: return plain(scan::kp_minus);      // KP_SUBTRACT
-    case 57413: return plain(scan::kp_plus);       // KP_ADD
-    case 57414: return ext(scan::enter);           // KP_ENTER
-    case 57415: return ascii_key('=');             // KP_EQUAL
-    case 57417: return plain(scan::left);          // KP_LEFT
-    case 57418: return plain(scan::right);         // KP_RIGHT
-    case 57419: return plain(scan::up);            // KP_UP
-    case 57420: return plain(scan::down);          // KP_DOWN
-    case 57421: return plain(scan::pgup);          // KP_PAGE_UP
-    case 57422: return plain(scan::pgdn);          // KP_PAGE_DOWN
-    case 57423: return plain(scan::home);          // KP_HOME
-    case 57424: return plain(scan::end);           // KP_END
-    case 57425: return plain(scan::ins);           // KP_INSERT
-    case 57426: return plain(scan::del);           // KP_DELETE
+    case 57409: return ascii_key('.');        // KP_DECIMAL
+    case 57410: return ext(scan::slash);      // KP_DIVIDE
+    case 57411: return plain(scan::kp_star);  // KP_MULTIPLY
+    case 57412: return plain(scan::kp_minus); // KP_SUBTRACT
+    case 57413: return plain(scan::kp_plus);  // KP_ADD
+    case 57414: return ext(scan::enter);      // KP_ENTER
+    case 57415: return ascii_key('=');        // KP_EQUAL
+    case 57417: return plain(scan::left);     // KP_LEFT
+    case 57418: return plain(scan::right);    // KP_RIGHT
+    case 57419: return plain(scan::up);       // KP_UP
+    case 57420: return plain(scan::down);     // KP_DOWN
+    case 57421: return plain(scan::pgup);     // KP_PAGE_UP
+    case 57422: return plain(scan::pgdn);     // KP_PAGE_DOWN
+    case 57423: return plain(scan::home);     // KP_HOME
+    case 57424: return plain(scan::end);      // KP_END
+    case 57425: return plain(scan::ins);      // KP_INSERT
+    case 57426: return plain(scan::del);      // KP_DELETE
     default: break;
     }
     if (code >= 57399 && code <= 57408) return ascii_key(static_cast<char32_t>('0' + code - 57399));
@@ -128,10 +130,16 @@ std::optional<Key> tilde_key(unsigned n) {
     case 8: return ext(scan::end);
     case 5: return ext(scan::pgup);
     case 6: return ext(scan::pgdn);
-    case 11: case 12: case 13: case 14: case 15:
-        return function_key(static_cast<int>(n) - 10);
-    case 17: case 18: case 19: case 20: case 21:
-        return function_key(static_cast<int>(n) - 11);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(static_cast<int>(n) - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(static_cast<int>(n) - 11);
     case 23: return function_key(11);
     case 24: return function_key(12);
     // The Linux console sends Shift+F3 ... Shift+F10 as F13-F20.
@@ -240,8 +248,8 @@ Parsed parse_csi(std::string_view s) { // s starts after "ESC ["
     }
     case 'u': {
         const auto k = codepoint_key(p.get(0, 0));
-        return {used, k ? std::optional<Key>(with_mods(*k, xterm_mods(p.get(1, 1))))
-                        : std::nullopt};
+        return {used,
+                k ? std::optional<Key>(with_mods(*k, xterm_mods(p.get(1, 1)))) : std::nullopt};
     }
     case 'Z': return {used, with_mods(plain(scan::tab), mod_shift | xterm_mods(p.get(1, 1)))};
     case 'a': return {used, ext(scan::up, mod_shift)}; // rxvt Shift+cursor
@@ -342,8 +350,8 @@ Parsed parse_one(std::string_view s, bool settle) {
 std::optional<Key> ascii_key(char32_t c) {
     if (c < 0x20 || c > 0x7E) return std::nullopt;
     const uint8_t e = ascii_scan[c - 0x20];
-    return Key{static_cast<uint8_t>(e & 0x7F), false,
-               static_cast<uint8_t>((e & S) ? mod_shift : 0), 0};
+    return Key{static_cast<uint8_t>(e & 0x7F), false, static_cast<uint8_t>((e & S) ? mod_shift : 0),
+               0};
 }
 
 ScanCodes scan_codes(const Key& key) {

@@ -153,7 +153,8 @@ void Renderer::frame(const TextScreen& s, std::string& out) {
 
 std::string closing_text(const TextScreen& s) {
     std::string out;
-    const int last = s.cursor_row < 0 ? 0 : (s.cursor_row >= screen_rows ? screen_rows - 1 : s.cursor_row);
+    const int last =
+        s.cursor_row < 0 ? 0 : (s.cursor_row >= screen_rows ? screen_rows - 1 : s.cursor_row);
     for (int r = 0; r <= last; ++r) {
         int end = screen_cols;
         while (end > 0 && blank(static_cast<uint8_t>(s.at(r, end - 1) & 0xFF)))

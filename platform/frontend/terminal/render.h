@@ -29,7 +29,9 @@ struct TextScreen {
     bool blink = true; // attribute bit 7 blinks; false: it brightens the background
     bool mono = false; // mode 7 attributes
 
-    uint16_t& at(int row, int col) { return cells[static_cast<std::size_t>(row * screen_cols + col)]; }
+    uint16_t& at(int row, int col) {
+        return cells[static_cast<std::size_t>(row * screen_cols + col)];
+    }
     uint16_t at(int row, int col) const {
         return cells[static_cast<std::size_t>(row * screen_cols + col)];
     }
@@ -45,8 +47,8 @@ CursorShape cursor_shape(uint8_t start, uint8_t end, int char_height);
 
 // What a cell looks like on a terminal.
 struct CellStyle {
-    uint8_t fg = 7;  // PC colour 0-15
-    uint8_t bg = 0;  // PC colour 0-15
+    uint8_t fg = 7; // PC colour 0-15
+    uint8_t bg = 0; // PC colour 0-15
     bool blink = false;
     bool underline = false;
     friend bool operator==(const CellStyle&, const CellStyle&) = default;

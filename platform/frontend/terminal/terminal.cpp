@@ -329,7 +329,8 @@ term::TextScreen capture_text_screen(Machine& m) {
     for (std::size_t i = 0; i < s.cells.size(); ++i)
         s.cells[i] = m.mem.read16(base + static_cast<uint32_t>(2 * i));
     const uint8_t page = m.mem.read8(bda::linear(bda::video_page)) & 7;
-    const uint16_t pos = m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
+    const uint16_t pos =
+        m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
     s.cursor_row = std::min(pos >> 8, term::screen_rows - 1);
     s.cursor_col = std::min(pos & 0xFF, term::screen_cols - 1);
     const uint16_t shape = m.mem.read16(bda::linear(bda::cursor_shape));

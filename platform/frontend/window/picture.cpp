@@ -25,8 +25,7 @@ Picture draw_text(Machine& m, uint8_t mode, BlinkPhase phase) {
     const font::Cp437Font& f = font::cp437_font(text_cell_height);
     const bool mono = mode == 7;
     const uint16_t segment = mono ? text_mono_segment : text_colour_segment;
-    const uint32_t base =
-        uint32_t{segment} * 16 + m.mem.read16(bda::linear(bda::video_page_start));
+    const uint32_t base = uint32_t{segment} * 16 + m.mem.read16(bda::linear(bda::video_page_start));
     const uint8_t control = m.mem.read8(bda::linear(bda::crt_mode_control));
     const bool blink_mode = control == 0 || (control & 0x20) != 0;
     for (int row = 0; row < 25; ++row) {
@@ -57,7 +56,8 @@ Picture draw_text(Machine& m, uint8_t mode, BlinkPhase phase) {
     const int end = shape & 0x1F;
     const bool off = (shape & 0x2000) != 0 || start > end;
     const uint8_t page = m.mem.read8(bda::linear(bda::video_page)) & 7;
-    const uint16_t pos = m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
+    const uint16_t pos =
+        m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
     const int crow = pos >> 8;
     const int ccol = pos & 0xFF;
     if (!off && phase.cursor_on && crow < 25 && ccol < 80) {
@@ -89,7 +89,8 @@ Picture draw_planes(Machine& m, uint8_t mode) {
                 const int mask = 0x80 >> bit;
                 const unsigned colour = ((p0[at] & mask) ? 1u : 0u) | ((p1[at] & mask) ? 2u : 0u) |
                                         ((p2[at] & mask) ? 4u : 0u) | ((p3[at] & mask) ? 8u : 0u);
-                p.pixels[static_cast<std::size_t>(y * p.width + bx * 8 + bit)] = ega_palette[colour];
+                p.pixels[static_cast<std::size_t>(y * p.width + bx * 8 + bit)] =
+                    ega_palette[colour];
             }
         }
     }

@@ -58,9 +58,7 @@ class WindowFrontend final : public Frontend, public MachineObserver {
     void service(bool now);
     void redraw();
     void close();
-    void feed(uint8_t code) {
-        pending_.push_back(code);
-    }
+    void feed(uint8_t code) { pending_.push_back(code); }
 
     Machine* m_ = nullptr;
     SDL_Window* window_;
@@ -98,8 +96,8 @@ void WindowFrontend::service(bool now) {
         if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
             uint8_t codes[2];
             // A key held down repeats its make code, as a PC keyboard's typematic does.
-            const int n = pc_key_codes(pc_key_of(e.key.keysym.scancode), e.type == SDL_KEYDOWN,
-                                       codes);
+            const int n =
+                pc_key_codes(pc_key_of(e.key.keysym.scancode), e.type == SDL_KEYDOWN, codes);
             for (int i = 0; i < n; ++i)
                 feed(codes[i]);
         }
@@ -120,8 +118,8 @@ void WindowFrontend::redraw() {
     const Picture p = draw_screen(*m_, phase);
     if (texture_ == nullptr || p.width != tex_w_ || p.height != tex_h_) {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                     SDL_TEXTUREACCESS_STREAMING, p.width, p.height);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     p.width, p.height);
         tex_w_ = p.width;
         tex_h_ = p.height;
         SDL_RenderSetLogicalSize(renderer_, p.width, p.height);

@@ -78,10 +78,11 @@ std::string compare(const Vt& vt, const TextScreen& s) {
             if (got != want || colour_index(cell.fg) != pc_to_ansi[st.fg] ||
                 colour_index(cell.bg) != pc_to_ansi[st.bg] || (cell.attrs.blink != 0) != st.blink ||
                 (cell.attrs.underline != 0) != st.underline) {
-                std::snprintf(buf, sizeof buf,
-                              "cell %d,%d char %02X attr %02X: got U+%04X fg %d bg %d blink %u ul %u",
-                              r, c, ch, attr, got, colour_index(cell.fg), colour_index(cell.bg),
-                              cell.attrs.blink, cell.attrs.underline);
+                std::snprintf(
+                    buf, sizeof buf,
+                    "cell %d,%d char %02X attr %02X: got U+%04X fg %d bg %d blink %u ul %u", r, c,
+                    ch, attr, got, colour_index(cell.fg), colour_index(cell.bg), cell.attrs.blink,
+                    cell.attrs.underline);
                 return buf;
             }
         }
@@ -250,7 +251,7 @@ TEST(CursorShape, FromTheBiosStartAndEndLines) {
         CursorShape want;
     };
     const C cases[] = {
-        {6, 7, 8, CursorShape::underline},   {0, 7, 8, CursorShape::block},
+        {6, 7, 8, CursorShape::underline},    {0, 7, 8, CursorShape::block},
         {12, 13, 14, CursorShape::underline}, {0, 13, 14, CursorShape::block},
         {0x20, 0x07, 8, CursorShape::hidden}, {0x26, 0x07, 8, CursorShape::hidden},
         {7, 6, 8, CursorShape::hidden},       {4, 7, 8, CursorShape::underline},

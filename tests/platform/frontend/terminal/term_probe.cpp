@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         std::snprintf(s, sizeof s, "%X", c);
         put_text(m, 1, c * 2, s, static_cast<uint8_t>(c == 0 ? 0x70 : c));
     }
-    const char glyphs[] = {'\x01', '\x03', '\x0e', '\x18', '\x1b', '\x7f', '\xb0', '\xc9', '\xcd', '\xdb', '\xe1', 0};
+    const char glyphs[] = {'\x01', '\x03', '\x0e', '\x18', '\x1b', '\x7f',
+                           '\xb0', '\xc9', '\xcd', '\xdb', '\xe1', 0};
     put_text(m, 2, 0, glyphs, 0x0A);
     put_text(m, 2, 20, "blink", 0x8C);
     set_cursor(m, key_row, key_col);

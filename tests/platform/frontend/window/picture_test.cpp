@@ -105,12 +105,12 @@ TEST(Picture, GraphicsModesFromThePlanes) {
         m.mem.write8(bda::linear(bda::video_mode), mode);
         const int rows = mode == 0x12 ? 480 : 350;
         m.vga.reset();
-        m.vga.plane(0)[0] = 0x80;                 // x 0: colour 1
+        m.vga.plane(0)[0] = 0x80; // x 0: colour 1
         for (int pl = 0; pl < 4; ++pl)
-            m.vga.plane(pl)[0] |= 0x40;           // x 1: colour 15
+            m.vga.plane(pl)[0] |= 0x40;                                 // x 1: colour 15
         m.vga.plane(2)[static_cast<std::size_t>(rows * 80 - 1)] = 0x01; // last pixel: colour 4
-        m.vga.plane(1)[80] = 0xFF;                // row 1: colour 2
-        m.vga.plane(3)[80] = 0x0F;                // ... the right half of it 10
+        m.vga.plane(1)[80] = 0xFF;                                      // row 1: colour 2
+        m.vga.plane(3)[80] = 0x0F; // ... the right half of it 10
         const Picture p = draw_screen(m);
         ASSERT_EQ(p.width, 640);
         ASSERT_EQ(p.height, rows);
