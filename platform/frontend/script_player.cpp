@@ -101,6 +101,12 @@ void ScriptPlayer::on_key_request(KeyAsk how) {
         on_alarm();
         busy_ = true;
     }
+    // A key still in the buffer is the program's to read first: only once it asks with the buffer
+    // empty has it finished with the token before (a read that wakes up to find its key asks too).
+    if (!buffer_empty()) {
+        busy_ = false;
+        return;
+    }
     bool typed = false;
     if (!waiting_) {
         run_directives();

@@ -107,10 +107,9 @@ TEST_F(Player, DirectivesRunWhenTheProgramNextAsks) {
     EXPECT_TRUE(events.empty());
     m.ask_for_key(KeyAsk::test);
     EXPECT_EQ(events, (std::vector<std::string>{"snap one.txt", "disk 2"}));
-    EXPECT_EQ(events.size(), 2u);  // two.txt waits for the next ask
+    EXPECT_EQ(read_key() & 0xFF, 'x');  // the read finds x waiting: not yet the next ask
+    EXPECT_EQ(events.size(), 2u);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(read_key() & 0xFF, 'x');  // the read is that ask
-    EXPECT_EQ(events.size(), 3u);
     m.ask_for_key(KeyAsk::test);
     (void)::testing::internal::GetCapturedStderr();
     EXPECT_EQ(events, (std::vector<std::string>{"snap one.txt", "disk 2", "snap two.txt", "end 124"}));

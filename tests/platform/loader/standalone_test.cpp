@@ -1,0 +1,170 @@
+// The demonstration program as a stand-alone executable, driven only through its environment:
+// exit status, standard output, snapshots and logs, and the same bytes on every virtual run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Standalone : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              (std::string("pc_standalone_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the demo in dir with exactly env as its environment.
+    Outcome demo(std::vector<std::string> env, std::vector<std::string> args = {}) {
+        env.insert(env.end(), {"PC_DISPLAY=headless", "PC_AUDIO=none"});  // getenv takes the first
+        std::vector<std::string> argv_text{PC_DEMO_PATH};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argv_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const fs::path out = dir / ".stdout", err = dir / ".stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int in = ::open("/dev/null", O_RDONLY);
+            dup2(o, 1);
+            dup2(e, 2);
+            dup2(in, 0);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        Outcome r;
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+    std::vector<std::string> lines(const std::string& name) {
+        std::vector<std::string> v;
+        std::ifstream in(dir / name);
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+};
+
+TEST_F(Standalone, ExitCodeScreenFileAndLogsPassThrough) {
+    const Outcome r = demo({"PC_KEYS=h i Enter", "PC_SNAP_AT_EXIT=end.txt", "PC_EXEC_LOG=exec.log",
+                            "PC_SPEAKER_LOG=speaker.log"},
+                           {"7"});
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("demo: hello from C:\\PC_DEMO.EXE\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("demo: read back hi\r\n\a"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(dir / "DEMO.TXT"), "hi\r\n");
+    const auto screen = lines("end.txt");
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(screen[0].substr(0, 31), "demo: hello from C:\\PC_DEMO.EXE");
+    EXPECT_EQ(screen[2].substr(0, 8), "keys: hi");
+    const auto exec = lines("exec.log");
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_EQ(exec[0].substr(exec[0].find(' ')), " pc_demo exit 7");
+    // The bell: one pit2 line and one spk 3, spk 0 pair, 250 ms apart.
+    const auto speaker = lines("speaker.log");
+    std::vector<std::string> tone;
+    for (const auto& l : speaker)
+        if (l.find(" pit2 ") != std::string::npos || l.find(" spk ") != std::string::npos) tone.push_back(l);
+    ASSERT_EQ(tone.size(), 3u);
+    EXPECT_EQ(tone[0].substr(tone[0].find(' ')), " pit2 1331");
+    EXPECT_EQ(tone[1].substr(tone[1].find(' ')), " spk 3");
+    EXPECT_EQ(tone[2].substr(tone[2].find(' ')), " spk 0");
+    EXPECT_EQ(std::stoull(tone[2]) - std::stoull(tone[1]), 298295u);  // 250 ms of PIT clocks
+}
+
+TEST_F(Standalone, EscEndsWithItsOwnCode) {
+    EXPECT_EQ(demo({"PC_KEYS=a Esc"}).status, 27);
+}
+
+TEST_F(Standalone, ExhaustedScriptEndsWith124AndStillSnapshots) {
+    const Outcome r = demo({"PC_KEYS=h", "PC_SNAP_AT_EXIT=end.bin", "PC_EXEC_LOG=exec.log"});
+    EXPECT_EQ(r.status, 124);
+    EXPECT_EQ(r.err, "pc: key script exhausted\n");
+    EXPECT_EQ(fs::file_size(dir / "end.bin"), 4000u);
+    const auto exec = lines("exec.log");
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_EQ(exec[0].substr(exec[0].find(' ')), " pc_demo exit 124");
+}
+
+TEST_F(Standalone, NoScriptAtAllIsExhaustedAtTheFirstAsk) {
+    EXPECT_EQ(demo({}).status, 124);
+}
+
+TEST_F(Standalone, VirtualRunsGiveTheSameBytesEveryTime) {
+    const std::vector<std::string> env{"PC_KEYS=wait:300 a snap:mid.txt b wait:100 Enter snap:mid.state",
+                                       "PC_SNAP_AT_EXIT=end.state", "PC_SPEAKER_LOG=speaker.log",
+                                       "PC_EXEC_LOG=exec.log"};
+    std::vector<std::string> first;
+    for (int run = 0; run < 2; ++run) {
+        const Outcome r = demo(env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> files{r.out, slurp(dir / "mid.txt"), slurp(dir / "mid.state"), slurp(dir / "end.state"),
+                                       slurp(dir / "speaker.log"), slurp(dir / "exec.log")};
+        if (run == 0)
+            first = files;
+        else
+            EXPECT_EQ(files, first);
+    }
+    EXPECT_NE(first[1].find("keys: a"), std::string::npos);
+    EXPECT_EQ(first[1].find("keys: ab"), std::string::npos) << "the snap shows the screen before b";
+}
+
+TEST_F(Standalone, TextSnapshotInGraphicsModeEndsWith125) {
+    const Outcome r = demo({"PC_VIDEO_MODE=0x12", "PC_KEYS=Enter", "PC_SNAP_AT_EXIT=end.txt"});
+    EXPECT_EQ(r.status, 125);
+    EXPECT_NE(r.err.find("graphics"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "end.txt"));
+}
+
+TEST_F(Standalone, BadEnvironmentIsRefusedWith125) {
+    const char* bad[] = {"PC_MEMORY_KB=10", "PC_CLOCK=fast", "PC_VIDEO_MODE=5", "PC_DOS_VERSION=9.1",
+                         "PC_KEYS=Nokey", "PC_DISPLAY=tv", "PC_DISK_FAULT=wet"};
+    for (const char* e : bad) {
+        const Outcome r = demo({e});
+        EXPECT_EQ(r.status, 125) << e;
+        EXPECT_EQ(r.err.substr(0, 4), "pc: ") << e << ": " << r.err;
+    }
+}
+
+TEST_F(Standalone, MemoryKbLimitsTheFarHeap) {
+    const Outcome small = demo({"PC_KEYS=Enter", "PC_MEMORY_KB=128"});
+    const Outcome full = demo({"PC_KEYS=Enter"});
+    EXPECT_NE(small.out.find("demo: 5 far blocks of 16 KiB"), std::string::npos) << small.out;
+    EXPECT_NE(full.out.find("demo: 37 far blocks of 16 KiB"), std::string::npos) << full.out;
+}
+
+}  // namespace
