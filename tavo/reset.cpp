@@ -5,4 +5,6 @@ void tv_reset() {
     tv_reset_video();
     tv_reset_boxes();
     tv_reset_keyboard();
+    tv_reset_help();
+    tv_reset_menus();
 }
