@@ -27,10 +27,10 @@ constexpr std::array<BoxChars, 4> box_chars{{
 struct LineChars {
     uint8_t line, first_end, last_end; // ends 0: none
 };
-constexpr std::array<LineChars, 4> hline_chars{{
-    {0xC4, 0, 0}, {0xCD, 0, 0}, {0xC4, 0xC3, 0xB4}, {0xCD, 0xCC, 0xB9}}};
-constexpr std::array<LineChars, 4> vline_chars{{
-    {0xB3, 0, 0}, {0xBA, 0, 0}, {0xB3, 0xC2, 0xC1}, {0xBA, 0xCB, 0xCA}}};
+constexpr std::array<LineChars, 4> hline_chars{
+    {{0xC4, 0, 0}, {0xCD, 0, 0}, {0xC4, 0xC3, 0xB4}, {0xCD, 0xCC, 0xB9}}};
+constexpr std::array<LineChars, 4> vline_chars{
+    {{0xB3, 0, 0}, {0xBA, 0, 0}, {0xB3, 0xC2, 0xC1}, {0xBA, 0xCB, 0xCA}}};
 
 // The size of each slot's buffer in cells, so a restore never reads past it.
 std::array<uint16_t, TV_AREA_SLOTS> area_cells{};
@@ -53,7 +53,9 @@ bool rect_ok(const Rect& r, bool rows_ordered) {
     return !rows_ordered || r.top <= r.bottom;
 }
 
-bool kind_ok(int16_t kind) { return kind >= 1 && kind <= 4; }
+bool kind_ok(int16_t kind) {
+    return kind >= 1 && kind <= 4;
+}
 
 [[noreturn]] void out_of_memory() {
     crt::fputs(out_of_memory_text, crt::stdout_stream());
@@ -113,8 +115,8 @@ void tv_reset_boxes() {
     area_cells.fill(0);
 }
 
-int16_t tv_box(int16_t kind, int16_t top, int16_t left, int16_t bottom, int16_t right,
-               int16_t attr, int16_t explode) {
+int16_t tv_box(int16_t kind, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t attr,
+               int16_t explode) {
     const Rect want = make_rect(top, left, bottom, right);
     if (!kind_ok(kind) || (explode != 0 && explode != 1)) return 0;
     if (!rect_ok(want, true) || want.top >= want.bottom) return 0;
@@ -154,7 +156,8 @@ int16_t tv_hline(int16_t kind, int16_t row, int16_t first_col, int16_t last_col,
     if (cells == nullptr) return 0;
     const LineChars& c = hline_chars[static_cast<std::size_t>(kind - 1)];
     const uint8_t a = tv_low_byte(attr);
-    for (int16_t col = first_col; col <= last_col; ++col) set_cell(cells, row, col, c.line, a);
+    for (int16_t col = first_col; col <= last_col; ++col)
+        set_cell(cells, row, col, c.line, a);
     if (c.first_end != 0) {
         set_cell(cells, row, first_col, c.first_end, a);
         set_cell(cells, row, last_col, c.last_end, a);
@@ -173,7 +176,8 @@ int16_t tv_vline(int16_t kind, int16_t first_row, int16_t col, int16_t last_row,
     if (cells == nullptr) return 0;
     const LineChars& c = vline_chars[static_cast<std::size_t>(kind - 1)];
     const uint8_t a = tv_low_byte(attr);
-    for (int16_t row = first_row; row <= last_row; ++row) set_cell(cells, row, col, c.line, a);
+    for (int16_t row = first_row; row <= last_row; ++row)
+        set_cell(cells, row, col, c.line, a);
     if (c.first_end != 0) {
         set_cell(cells, first_row, col, c.first_end, a);
         set_cell(cells, last_row, col, c.last_end, a);
@@ -190,7 +194,8 @@ int16_t tv_fill_area(int16_t ch, int16_t top, int16_t left, int16_t bottom, int1
     const uint8_t c = tv_low_byte(ch);
     const uint8_t a = tv_low_byte(attr);
     for (int16_t row = r.top; row <= r.bottom; ++row) {
-        for (int16_t col = r.left; col <= r.right; ++col) set_cell(cells, row, col, c, a);
+        for (int16_t col = r.left; col <= r.right; ++col)
+            set_cell(cells, row, col, c, a);
     }
     return 1;
 }
@@ -210,7 +215,8 @@ int16_t tv_color_area(int16_t top, int16_t left, int16_t bottom, int16_t right, 
     if (cells == nullptr) return 0;
     const uint8_t a = tv_low_byte(attr);
     for (int16_t row = r.top; row <= r.bottom; ++row) {
-        for (int16_t col = r.left; col <= r.right; ++col) cells[tv_cell_offset(row, col) + 1] = a;
+        for (int16_t col = r.left; col <= r.right; ++col)
+            cells[tv_cell_offset(row, col) + 1] = a;
     }
     return 1;
 }

@@ -24,7 +24,7 @@ inline constexpr int16_t TV_SCREEN_STACK = 0; // tv_save_screen/tv_restore_scree
 // cells in screen order. Numbered buffer k is the storage of stack level k - 1.
 extern int16_t tv_screen_count;
 extern std::array<crt::FarPtr, TV_MAX_SCREENS> tv_screen_buffers;
-extern int16_t tv_screen_top; // top of the stack; -1 when empty
+extern int16_t tv_screen_top;    // top of the stack; -1 when empty
 extern uint8_t tv_screens_ready; // set once tv_init_screens has run; buffers are never freed
 
 // Area slots: null when empty, else a buffer of rows x columns cells, row by row. Slot 19 is
@@ -36,8 +36,8 @@ extern std::array<crt::FarPtr, TV_AREA_SLOTS> tv_area_slots;
 // centre, one row up and down and three columns left and right per step, blanking its inside
 // each step and waiting 3 hundredths of a second after each frame. Needs top < bottom and
 // left < right.
-int16_t tv_box(int16_t kind, int16_t top, int16_t left, int16_t bottom, int16_t right,
-               int16_t attr, int16_t explode);
+int16_t tv_box(int16_t kind, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t attr,
+               int16_t explode);
 // Line kinds: 1 single, 2 double, 3 single with ends, 4 double with ends (the ends join the
 // sides of a box of the same style). The first coordinate must be less than the last.
 int16_t tv_hline(int16_t kind, int16_t row, int16_t first_col, int16_t last_col, int16_t attr);

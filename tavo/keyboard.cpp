@@ -9,9 +9,25 @@ namespace {
 constexpr uint16_t initial_prev_field_key = TV_KEY_SHIFT_TAB;
 constexpr uint16_t initial_next_field_key = TV_KEY_TAB;
 
-// INT 16h functions.
-constexpr uint8_t kbd_read = 0x00;
-constexpr uint8_t kbd_waiting = 0x01; // ZF clear when a key is waiting
+// INT 16h functions. The enhanced ones, because only they pass F11 and F12 on; the standard
+// functions drop those keys.
+constexpr uint8_t kbd_read = 0x10;
+constexpr uint8_t kbd_waiting = 0x11; // ZF clear when a key is waiting
+
+// The enhanced functions mark the grey keys of the 101-key keyboard: E0h as the character of a
+// grey cursor key, E0h as the scan code of keypad Enter and keypad /. Those become the codes of
+// the keys they double, as the standard functions give them, so every cursor key has a
+// character of 0.
+uint16_t plain_code(uint16_t code) {
+    const uint8_t scan = tv_key_scan(code);
+    const uint8_t ch = tv_key_char(code);
+    if (ch == 0xE0 && scan != 0) return static_cast<uint16_t>(scan << 8);
+    if (scan == 0xE0) {
+        const uint8_t plain_scan = ch == '/' ? 0x35 : 0x1C; // keypad /, keypad Enter
+        return static_cast<uint16_t>(plain_scan << 8 | ch);
+    }
+    return code;
+}
 
 } // namespace
 
@@ -40,7 +56,7 @@ uint16_t tv_get_key() {
     r.ah() = kbd_read;
     crt::int86(0x16, r);
     // Ctrl+Break leaves a code of 0 in the buffer.
-    return r.ax == 0 ? 0xFFFF : r.ax;
+    return r.ax == 0 ? 0xFFFF : plain_code(r.ax);
 }
 
 int16_t tv_check_special_key(uint16_t key) {

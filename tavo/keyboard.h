@@ -41,8 +41,12 @@ inline constexpr uint8_t TV_SCAN_DEL = 0x53;
 inline constexpr uint16_t TV_KEY_TAB = 0x0F09;
 inline constexpr uint16_t TV_KEY_SHIFT_TAB = 0x0F00;
 
-constexpr uint8_t tv_key_char(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
-constexpr uint8_t tv_key_scan(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+constexpr uint8_t tv_key_char(uint16_t key) {
+    return static_cast<uint8_t>(key & 0xFF);
+}
+constexpr uint8_t tv_key_scan(uint16_t key) {
+    return static_cast<uint8_t>(key >> 8);
+}
 
 // The exit-key set: one flag per key, bit 0 (f1) to bit 15 (down), passed by value. A set flag
 // makes an interactive function return as soon as that key is pressed.
@@ -78,7 +82,8 @@ extern uint16_t tv_next_field_key;
 extern uint8_t tv_form_active;
 
 // Waits for a key through the keyboard BIOS and returns its code; a code of 0 (Ctrl+Break)
-// comes back as FFFFh. Echoes nothing.
+// comes back as FFFFh. Echoes nothing. F11 and F12 arrive (85h00h, 86h00h); the grey keys of the
+// 101-key keyboard give the codes of the keys they double (grey Up 4800h, keypad Enter 1C0Dh).
 uint16_t tv_get_key();
 // 0, or -(11 + index) of the first non-zero entry of tv_special_keys equal to key (also left
 // in tv_special_result).

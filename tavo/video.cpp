@@ -20,8 +20,7 @@ constexpr std::size_t screen_end = TV_SCREEN_BYTES;
 
 // Stores the characters of a string as cells from (row, col) on; next() gives the characters
 // in turn, 0 ending the string. Stops at the last cell of the screen.
-template <class Next>
-int16_t put_chars(int16_t row, int16_t col, int16_t attr, Next next) {
+template <class Next> int16_t put_chars(int16_t row, int16_t col, int16_t attr, Next next) {
     row = tv_coord(row);
     col = tv_coord(col);
     if (!tv_row_ok(row) || !tv_col_ok(col)) return 0;
@@ -38,8 +37,8 @@ int16_t put_chars(int16_t row, int16_t col, int16_t attr, Next next) {
 }
 
 // Validates a scroll window and calls INT 10h function fn for it.
-int16_t scroll(uint8_t fn, int16_t top, int16_t left, int16_t bottom, int16_t right,
-               int16_t lines, int16_t attr) {
+int16_t scroll(uint8_t fn, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t lines,
+               int16_t attr) {
     top = tv_coord(top);
     left = tv_coord(left);
     bottom = tv_coord(bottom);
@@ -154,11 +153,13 @@ void tv_calibrate_delay() {
     while (crt::time() == t0) {
     }
     int32_t count = 0;
-    while (crt::time() < t0 + 2) ++count;
+    while (crt::time() < t0 + 2)
+        ++count;
     tv_delay_count = count / 100;
 }
 
 void tv_delay(int16_t hundredths) {
     const int32_t calls = int32_t{hundredths} * tv_delay_count;
-    for (int32_t i = 0; i < calls; ++i) crt::time();
+    for (int32_t i = 0; i < calls; ++i)
+        crt::time();
 }

@@ -68,9 +68,15 @@ void tv_delay(int16_t hundredths);
 constexpr int16_t tv_coord(int16_t v) {
     return static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
 }
-constexpr bool tv_row_ok(int16_t row) { return row >= 0 && row < TV_ROWS; }
-constexpr bool tv_col_ok(int16_t col) { return col >= 0 && col < TV_COLS; }
-constexpr uint8_t tv_low_byte(int16_t v) { return static_cast<uint8_t>(v & 0xFF); }
+constexpr bool tv_row_ok(int16_t row) {
+    return row >= 0 && row < TV_ROWS;
+}
+constexpr bool tv_col_ok(int16_t col) {
+    return col >= 0 && col < TV_COLS;
+}
+constexpr uint8_t tv_low_byte(int16_t v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
 
 // The screen's 4000 bytes as host memory, after finding the screen if that has not been done.
 uint8_t* tv_screen_cells();
