@@ -426,15 +426,15 @@ std::unique_ptr<Dos> install(Machine& m, const DosConfig& config) {
         state->root = config.drive_root;
         if (state->root.back() != '/') state->root += '/';
     }
-    std::vector<std::pair<uint8_t, FarPtr>> vectors;
+    std::vector<Dos::State::InstalledVector> vectors;
     for (const VectorEntry& v : dos_vectors) {
         const std::optional<FarPtr> at = m.handlers.add(v.fn, v.description);
         if (!at) return nullptr;
-        vectors.emplace_back(v.vector, *at);
+        vectors.push_back({v.vector, *at, m.getvect(v.vector)});
     }
     MachineScope scope(m);
     build_data(*state);
-    for (const auto& [n, at] : vectors) m.setvect(n, at);
+    for (const Dos::State::InstalledVector& v : vectors) m.setvect(v.vector, v.handler);
     state->installed_vectors = std::move(vectors);
     arena_init(*state);
     state->root_psp = build_root_process(*state);
@@ -457,9 +457,8 @@ Dos::~Dos() {
         if (f.fd >= 0) ::close(f.fd);
         f = HostFile{};
     }
-    const FarPtr unused = state_->m.getvect(0xFF);  // a vector DOS never takes
-    for (const auto& [n, at] : state_->installed_vectors)
-        if (state_->m.getvect(n) == at) state_->m.setvect(n, unused);
+    for (const State::InstalledVector& v : state_->installed_vectors)
+        if (state_->m.getvect(v.vector) == v.handler) state_->m.setvect(v.vector, v.previous);
 }
 
 const DosConfig& Dos::config() const { return state_->config; }

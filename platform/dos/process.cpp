@@ -259,9 +259,14 @@ void terminate_process(Dos::State& st, uint8_t code, TerminationKind kind) {
     const Termination t{seg, code, kind};
     st.last_termination = t;
     if (st.terminate_handler) {
-        // A copy: the loader's handler does not come back, and must not find itself replaced.
+        // The loader's handler does not come back: the program's stack, and the DOS call on it,
+        // are left behind, so DOS no longer counts that call as running. A copy of the handler,
+        // which must not find itself replaced while it runs.
         const std::function<void(const Termination&)> handler = st.terminate_handler;
+        Dos::State::Call* const call = st.call;
+        st.call = nullptr;
         handler(t);
+        st.call = call;
     }
 }
 

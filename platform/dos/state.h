@@ -123,7 +123,12 @@ struct Dos::State {
     DosConfig config;
     std::string root;  // host directory of C:, "" for the current directory, else ending in '/'
     std::array<HostFile, layout::sft_entries> files{};
-    std::vector<std::pair<uint8_t, FarPtr>> installed_vectors;  // vector, DOS's handler
+    struct InstalledVector {
+        uint8_t vector;
+        FarPtr handler;   // DOS's
+        FarPtr previous;  // what the vector held before DOS
+    };
+    std::vector<InstalledVector> installed_vectors;
     std::function<void(const Termination&)> terminate_handler;
     std::function<void(OutputStream, const uint8_t*, std::size_t)> output_hook;
     std::optional<Termination> last_termination;

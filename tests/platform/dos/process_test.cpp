@@ -1,5 +1,7 @@
 // PSPs and their handle tables: what DOS puts in a PSP, handles that belong to the PSP current
 // when they were opened, inheritance of handles 0-4, dup, the table's limit, termination.
+#include <boost/context/fiber.hpp>
+
 #include "dos_fixture.h"
 
 namespace {
@@ -176,6 +178,71 @@ TEST(Termination, CodeVectorsAndParentComeBack) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].code, 0);
     EXPECT_EQ(b.dos->last_termination()->code, 0);
+}
+
+// The loader runs a program on a stack of its own; the program's 4Ch ends up in the loader's
+// terminate handler, which switches back and never returns to the program.
+TEST(Termination, ALoaderOnItsOwnStackGetsControlBackWhenTheProgramEnds) {
+    namespace ctx = boost::context;
+    Booted b;
+    ASSERT_TRUE(b.dos->create_process({"P.EXE", "", {}, 0x100}).ok());
+    ctx::fiber to_loader;
+    int code = -1;
+    bool program_went_on = false;
+    b.dos->set_terminate_handler([&](const pc::dos::Termination& t) {
+        code = t.code;
+        to_loader = std::move(to_loader).resume();
+    });
+    ctx::fiber program([&](ctx::fiber&& loader) {
+        to_loader = std::move(loader);
+        EXPECT_EQ(b.write(1, "hello"), 5);
+        b.call(0x4C03);
+        program_went_on = true;
+        return std::move(to_loader);
+    });
+    const pc::Cpu::StackContext loader_stack = b.m.cpu.stack_context();
+    b.m.cpu.set_stack_context({});
+    program = std::move(program).resume();
+    b.m.cpu.set_stack_context(loader_stack);
+
+    EXPECT_EQ(code, 3);
+    EXPECT_FALSE(program_went_on);
+    EXPECT_EQ(b.indos(), 0);
+    EXPECT_EQ(b.dos->current_psp(), b.dos->root_psp());
+    EXPECT_FALSE(b.call(0x3000).cf());
+    EXPECT_EQ(b.indos(), 0);
+    // A loader never goes back; the test does, so that the program's stack ends by itself
+    // rather than being unwound.
+    b.m.cpu.set_stack_context({});
+    program = std::move(program).resume();
+    b.m.cpu.set_stack_context(loader_stack);
+    EXPECT_TRUE(program_went_on);
+    EXPECT_EQ(b.indos(), 0);
+    // The next program, ended by the loader itself outside any DOS call.
+    ASSERT_TRUE(b.dos->create_process({"Q.EXE", "", {}, 0x100}).ok());
+    b.dos->set_terminate_handler({});
+    b.dos->terminate_process(1, pc::dos::TerminationKind::normal);
+    EXPECT_EQ(b.indos(), 0);
+    EXPECT_EQ(b.dos->current_psp(), b.dos->root_psp());
+    EXPECT_EQ(b.call(0x4D00).ax, 1);
+}
+
+TEST(Install, RemovingDosPutsBackTheVectorsItTook) {
+    pc::Machine m;
+    pc::MachineScope scope(m);
+    const pc::FarPtr before = m.getvect(0x21);
+    {
+        auto dos = pc::dos::install(m, {});
+        ASSERT_NE(dos, nullptr);
+        EXPECT_EQ(pc::dos::installed(m), dos.get());
+        EXPECT_NE(m.getvect(0x21), before);
+        EXPECT_EQ(pc::dos::install(m, {}), nullptr);  // one DOS a machine
+    }
+    EXPECT_EQ(pc::dos::installed(m), nullptr);
+    EXPECT_EQ(m.getvect(0x21), before);
+    pc::dos::DosConfig small;
+    small.memory_kb = 32;
+    EXPECT_EQ(pc::dos::install(m, small), nullptr);
 }
 
 }  // namespace
