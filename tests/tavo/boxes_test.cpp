@@ -161,7 +161,7 @@ TEST(TavoBoxes, ExplodingBoxGrowsFrameByFrameWithADelayBetween) {
     const double step = 3 * 13 * static_cast<double>(pc::time_call_us) * 1.193182;
     for (std::size_t i = 2; i < recorder.frames.size(); ++i) {
         const auto gap = static_cast<double>(recorder.frames[i].time - recorder.frames[i - 1].time);
-        EXPECT_NEAR(gap, step, 600.0) << i;
+        EXPECT_NEAR(gap, step, 2.0) << i;
     }
 }
 
