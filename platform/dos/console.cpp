@@ -15,13 +15,13 @@ constexpr uint8_t tab = 0x09;
 constexpr uint8_t backspace = 0x08;
 constexpr uint8_t escape = 0x1B;
 constexpr uint8_t bell = 0x07;
-constexpr std::size_t con_line_chars = 127;  // a line read from CON through a handle
+constexpr std::size_t con_line_chars = 127; // a line read from CON through a handle
 
 void teletype(uint8_t c) {
     Regs r;
     r.ah() = 0x0E;
     r.al() = c;
-    r.bx = 0x0007;  // page 0, light grey in graphics modes
+    r.bx = 0x0007; // page 0, light grey in graphics modes
     int86(0x10, r);
 }
 
@@ -40,7 +40,8 @@ int con_put(uint8_t c) {
         return 1;
     }
     const int spaces = 8 - cursor_column() % 8;
-    for (int i = 0; i < spaces; ++i) teletype(' ');
+    for (int i = 0; i < spaces; ++i)
+        teletype(' ');
     return spaces;
 }
 
@@ -51,7 +52,8 @@ struct KeyBuffer {
 
 KeyBuffer key_buffer(Dos::State& st) {
     KeyBuffer b{st.r16(bda::segment, bda::kbd_head), st.r16(bda::segment, bda::kbd_tail),
-                st.r16(bda::segment, bda::kbd_buffer_start), st.r16(bda::segment, bda::kbd_buffer_end)};
+                st.r16(bda::segment, bda::kbd_buffer_start),
+                st.r16(bda::segment, bda::kbd_buffer_end)};
     if (b.start == 0 || b.end <= b.start) {
         b.start = bda::kbd_buffer;
         b.end = bda::kbd_buffer_limit;
@@ -63,7 +65,8 @@ KeyBuffer key_buffer(Dos::State& st) {
 // program; a handler that returns with IRET lets the call go on, one that returns with RETF
 // and CF set asks DOS to end the program. Returns true when the program has ended.
 bool answer_ctrl_c(Dos::State& st) {
-    for (const uint8_t c : {uint8_t{'^'}, uint8_t{'C'}, uint8_t{'\r'}, uint8_t{'\n'}}) teletype(c);
+    for (const uint8_t c : {uint8_t{'^'}, uint8_t{'C'}, uint8_t{'\r'}, uint8_t{'\n'}})
+        teletype(c);
     Dos::State::Call* const call = st.call;
     if (call != nullptr && !call->indos_lowered) {
         st.lower_indos();
@@ -154,7 +157,7 @@ std::optional<std::string> read_line(Dos::State& st, std::size_t max_chars) {
         if (!key) return std::nullopt;
         const uint8_t c = *key;
         if (c == 0) {
-            (void)read_key(st);  // extended keys do not edit the line here
+            (void)read_key(st); // extended keys do not edit the line here
             continue;
         }
         if (c == '\r') {
@@ -173,7 +176,8 @@ std::optional<std::string> read_line(Dos::State& st, std::size_t max_chars) {
             continue;
         }
         if (c == escape) {
-            for (const uint8_t e : {uint8_t{'\\'}, uint8_t{'\r'}, uint8_t{'\n'}}) teletype(e);
+            for (const uint8_t e : {uint8_t{'\\'}, uint8_t{'\r'}, uint8_t{'\n'}})
+                teletype(e);
             line.clear();
             widths.clear();
             continue;
@@ -192,7 +196,7 @@ void write_out(Dos::State& st, uint8_t c) {
     report_output(st, OutputStream::standard_output, &c, 1);
 }
 
-}  // namespace
+} // namespace
 
 void report_output(Dos::State& st, OutputStream s, const uint8_t* bytes, std::size_t n) {
     if (st.output_hook && n > 0) st.output_hook(s, bytes, n);
@@ -303,4 +307,4 @@ void int21_console(Dos::State& st, Regs& r) {
     }
 }
 
-}  // namespace pc::dos
+} // namespace pc::dos

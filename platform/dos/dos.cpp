@@ -14,7 +14,7 @@ namespace pc::dos {
 
 namespace {
 
-constexpr uint64_t entry_charge_us = 20;  // every INT 21h call, before InDOS rises
+constexpr uint64_t entry_charge_us = 20; // every INT 21h call, before InDOS rises
 
 // The DOS installed on each machine. Handlers are plain functions: they find their DOS here
 // through the current machine.
@@ -40,16 +40,16 @@ constexpr ErrorInfo error_info(DosError e) {
     case DosError::file_not_found:
     case DosError::path_not_found:
     case DosError::no_more_files:
-    case DosError::invalid_drive: return {8, 3, 2};        // not found, re-enter, block device
-    case DosError::too_many_open_files: return {1, 4, 1};  // out of resource, abort, unknown
+    case DosError::invalid_drive: return {8, 3, 2};       // not found, re-enter, block device
+    case DosError::too_many_open_files: return {1, 4, 1}; // out of resource, abort, unknown
     case DosError::access_denied:
-    case DosError::current_directory: return {3, 3, 2};  // authorization
-    case DosError::arena_trashed: return {7, 5, 5};      // application, immediate abort, memory
+    case DosError::current_directory: return {3, 3, 2}; // authorization
+    case DosError::arena_trashed: return {7, 5, 5};     // application, immediate abort, memory
     case DosError::insufficient_memory: return {1, 4, 5};
     case DosError::invalid_block: return {7, 4, 5};
     case DosError::not_same_device: return {13, 3, 2};
-    case DosError::file_exists: return {12, 3, 2};  // already exists
-    default: return {7, 4, 1};                      // application error, abort
+    case DosError::file_exists: return {12, 3, 2}; // already exists
+    default: return {7, 4, 1};                     // application error, abort
     }
 }
 
@@ -66,7 +66,8 @@ void write_device_header(Dos::State& st, uint16_t off, FarPtr next, uint16_t att
 
 void build_data(Dos::State& st) {
     const uint16_t ds = layout::data_segment;
-    for (uint16_t off = 0; off < layout::data_paragraphs * 16u; ++off) st.w8(ds, off, 0);
+    for (uint16_t off = 0; off < layout::data_paragraphs * 16u; ++off)
+        st.w8(ds, off, 0);
     const FarPtr end{0xFFFF, 0xFFFF};
     // Device chain: NUL (in the list of lists) -> CON -> CLOCK$.
     write_device_header(st, layout::clock_device, end, 0x8008, "CLOCK$");
@@ -91,11 +92,11 @@ void build_data(Dos::State& st) {
         st.w8(ds, e, static_cast<uint8_t>('A' + d));
         st.w8(ds, e + 1, ':');
         st.w8(ds, e + 2, '\\');
-        st.w16(ds, e + 0x43, d == 2 ? 0x4000 : 0);  // physical drive flag for C: only
-        st.w16(ds, e + 0x4F, 2);                    // the root's backslash
+        st.w16(ds, e + 0x43, d == 2 ? 0x4000 : 0); // physical drive flag for C: only
+        st.w16(ds, e + 0x4F, 2);                   // the root's backslash
     }
     st.w8(ds, layout::sda + layout::sda_error_drive, 0xFF);
-    st.w8(ds, layout::sda + layout::sda_drive, 2);  // C:
+    st.w8(ds, layout::sda + layout::sda_drive, 2); // C:
 }
 
 // Local time of day as DOS's clock has it.
@@ -124,9 +125,9 @@ void set_clock_to(Dos::State& st, std::tm tm) {
 void int21_system(Dos::State& st, Regs& r) {
     const uint16_t ds = layout::data_segment;
     switch (r.ah()) {
-    case 0x0D: break;  // disk reset: DOS keeps no buffers
-    case 0x0E: r.al() = layout::last_drive; break;  // select disk: C: stays the drive
-    case 0x19: r.al() = 2; break;                   // current drive: C:
+    case 0x0D: break;                              // disk reset: DOS keeps no buffers
+    case 0x0E: r.al() = layout::last_drive; break; // select disk: C: stays the drive
+    case 0x19: r.al() = 2; break;                  // current drive: C:
     case 0x1A: st.set_dta(FarPtr{r.ds, r.dx}); break;
     case 0x2F: {
         const FarPtr dta = st.dta();
@@ -186,7 +187,7 @@ void int21_system(Dos::State& st, Regs& r) {
     case 0x30:
         r.al() = st.config.version.major;
         r.ah() = st.config.version.minor;
-        r.bh() = 0xFF;  // OEM: Microsoft
+        r.bh() = 0xFF; // OEM: Microsoft
         r.bl() = 0;
         r.cx = 0;
         break;
@@ -194,7 +195,7 @@ void int21_system(Dos::State& st, Regs& r) {
         switch (r.al()) {
         case 0: r.dl() = st.break_check ? 1 : 0; break;
         case 1: st.break_check = r.dl() != 0; break;
-        case 5: r.dl() = 3; break;  // boot drive C:
+        case 5: r.dl() = 3; break; // boot drive C:
         default: r.al() = 0xFF; break;
         }
         break;
@@ -250,6 +251,29 @@ void int21_system(Dos::State& st, Regs& r) {
         }
         break;
     }
+    case 0x31:
+    case 0x4B:
+        // Terminate and stay resident and exec come with the resident kernel's work; until then
+        // they fail rather than seem to succeed.
+        st.fail(r, DosError::invalid_function);
+        break;
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x15:
+    case 0x16:
+    case 0x17:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+    case 0x24:
+    case 0x27:
+    case 0x28:
+        r.al() = 0xFF; // the FCB functions are not there: each reports its failure
+        break;
     default:
         // A function this DOS does not have answers AL = 0, as DOS does.
         r.al() = 0;
@@ -340,7 +364,9 @@ void int23(Regs&) {
 
 // DOS's default critical-error handler. Critical errors are not raised yet; when they are, this
 // asks "Abort, Retry, Fail?" on the console. Until then it answers fail (AL = 3).
-void int24(Regs& r) { r.al() = 3; }
+void int24(Regs& r) {
+    r.al() = 3;
+}
 
 // The idle interrupt: nothing resident listens by default.
 void int28(Regs&) {}
@@ -370,7 +396,7 @@ constexpr std::array<VectorEntry, 8> dos_vectors{{
     {0x2F, int28, "DOS multiplex"},
 }};
 
-}  // namespace
+} // namespace
 
 std::optional<DosVersion> parse_dos_version(std::string_view text) {
     if (text.size() < 3 || text.size() > 4 || text[1] != '.') return std::nullopt;
@@ -381,7 +407,7 @@ std::optional<DosVersion> parse_dos_version(std::string_view text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (minor.size() == 1) value *= 10;  // "3.1" is 3.10
+    if (minor.size() == 1) value *= 10; // "3.1" is 3.10
     return DosVersion{static_cast<uint8_t>(text[0] - '0'), static_cast<uint8_t>(value)};
 }
 
@@ -434,7 +460,8 @@ std::unique_ptr<Dos> install(Machine& m, const DosConfig& config) {
     }
     MachineScope scope(m);
     build_data(*state);
-    for (const Dos::State::InstalledVector& v : vectors) m.setvect(v.vector, v.handler);
+    for (const Dos::State::InstalledVector& v : vectors)
+        m.setvect(v.vector, v.handler);
     state->installed_vectors = std::move(vectors);
     arena_init(*state);
     state->root_psp = build_root_process(*state);
@@ -461,17 +488,27 @@ Dos::~Dos() {
         if (state_->m.getvect(v.vector) == v.handler) state_->m.setvect(v.vector, v.previous);
 }
 
-const DosConfig& Dos::config() const { return state_->config; }
-Machine& Dos::machine() const { return state_->m; }
+const DosConfig& Dos::config() const {
+    return state_->config;
+}
+Machine& Dos::machine() const {
+    return state_->m;
+}
 
 CreatedProcess Dos::create_process(const ProgramSpec& spec) {
     MachineScope scope(state_->m);
     return dos::create_process(*state_, spec);
 }
 
-uint16_t Dos::current_psp() const { return state_->current_psp(); }
-void Dos::set_current_psp(uint16_t seg) { state_->set_current_psp(seg); }
-uint16_t Dos::root_psp() const { return state_->root_psp; }
+uint16_t Dos::current_psp() const {
+    return state_->current_psp();
+}
+void Dos::set_current_psp(uint16_t seg) {
+    state_->set_current_psp(seg);
+}
+uint16_t Dos::root_psp() const {
+    return state_->root_psp;
+}
 
 void Dos::terminate_process(uint8_t code, TerminationKind kind) {
     MachineScope scope(state_->m);
@@ -482,19 +519,29 @@ void Dos::set_terminate_handler(std::function<void(const Termination&)> handler)
     state_->terminate_handler = std::move(handler);
 }
 
-std::optional<Termination> Dos::last_termination() const { return state_->last_termination; }
+std::optional<Termination> Dos::last_termination() const {
+    return state_->last_termination;
+}
 
 void Dos::set_output_hook(std::function<void(OutputStream, const uint8_t*, std::size_t)> hook) {
     state_->output_hook = std::move(hook);
 }
 
-FarPtr Dos::indos_address() const { return {layout::data_segment, state_->indos_offset()}; }
+FarPtr Dos::indos_address() const {
+    return {layout::data_segment, state_->indos_offset()};
+}
 FarPtr Dos::critical_error_address() const {
     return {layout::data_segment, state_->crit_offset()};
 }
-FarPtr Dos::list_of_lists() const { return {layout::data_segment, layout::list_of_lists}; }
-FarPtr Dos::swappable_data_area() const { return {layout::data_segment, layout::sda}; }
-uint8_t Dos::indos() const { return state_->d8(state_->indos_offset()); }
+FarPtr Dos::list_of_lists() const {
+    return {layout::data_segment, layout::list_of_lists};
+}
+FarPtr Dos::swappable_data_area() const {
+    return {layout::data_segment, layout::sda};
+}
+uint8_t Dos::indos() const {
+    return state_->d8(state_->indos_offset());
+}
 uint16_t Dos::first_mcb() const {
     return state_->r16(layout::data_segment, layout::list_of_lists - 2);
 }
@@ -505,4 +552,4 @@ Dos* installed(Machine& m) {
     return nullptr;
 }
 
-}  // namespace pc::dos
+} // namespace pc::dos

@@ -52,7 +52,7 @@ namespace pc::dos {
 
 struct DosVersion {
     uint8_t major = 5;
-    uint8_t minor = 0;  // as DOS reports it: 3.10 is {3, 10}
+    uint8_t minor = 0; // as DOS reports it: 3.10 is {3, 10}
     friend constexpr bool operator==(DosVersion, DosVersion) = default;
 };
 
@@ -62,8 +62,8 @@ std::optional<DosVersion> parse_dos_version(std::string_view text);
 
 struct DosConfig {
     DosVersion version{};
-    uint16_t memory_kb = 640;  // conventional memory, 64 to 640: the arena ends at memory_kb * 64
-    std::string drive_root;    // host directory of drive C:; empty: the host's current directory
+    uint16_t memory_kb = 640; // conventional memory, 64 to 640: the arena ends at memory_kb * 64
+    std::string drive_root;   // host directory of drive C:; empty: the host's current directory
 };
 
 // Error codes as DOS returns them in AX (and 59h reports).
@@ -90,25 +90,27 @@ enum class DosError : uint16_t {
 };
 
 struct ProgramSpec {
-    std::string name;                      // program file name, "PICSNAP.EXE"; goes after the environment
-    std::string command_tail;              // what follows the name on the command line, " 480" (126 bytes at most)
-    std::vector<std::string> environment;  // "NAME=VALUE" strings
-    uint16_t paragraphs = 0;  // block for PSP and program, at least 16; 0: the largest free block,
-                              // as DOS gives it to an EXE that asks for all (a run-time shrinks it with 4Ah)
+    std::string name; // program file name, "PICSNAP.EXE"; goes after the environment
+    std::string
+        command_tail; // what follows the name on the command line, " 480" (126 bytes at most)
+    std::vector<std::string> environment; // "NAME=VALUE" strings
+    uint16_t paragraphs =
+        0; // block for PSP and program, at least 16; 0: the largest free block,
+           // as DOS gives it to an EXE that asks for all (a run-time shrinks it with 4Ah)
 };
 
 struct CreatedProcess {
-    uint16_t psp = 0;          // the PSP's paragraph (its memory block begins here)
-    uint16_t environment = 0;  // the environment block's paragraph (PSP:002C)
-    DosError error = DosError::none;  // insufficient_memory, invalid_environment (too large)
+    uint16_t psp = 0;                // the PSP's paragraph (its memory block begins here)
+    uint16_t environment = 0;        // the environment block's paragraph (PSP:002C)
+    DosError error = DosError::none; // insufficient_memory, invalid_environment (too large)
     bool ok() const { return error == DosError::none; }
 };
 
 enum class TerminationKind : uint8_t { normal = 0, ctrl_c = 1, critical_error = 2, resident = 3 };
 
 struct Termination {
-    uint16_t psp = 0;  // the process that ended
-    uint8_t code = 0;  // its return code (AL of 4Ch)
+    uint16_t psp = 0; // the process that ended
+    uint8_t code = 0; // its return code (AL of 4Ch)
     TerminationKind kind = TerminationKind::normal;
 };
 
@@ -116,7 +118,7 @@ struct Termination {
 enum class OutputStream : uint8_t { standard_output = 1, standard_error = 2 };
 
 class Dos {
-public:
+  public:
     ~Dos();
     Dos(const Dos&) = delete;
     Dos& operator=(const Dos&) = delete;
@@ -127,7 +129,7 @@ public:
     // The process side, for the loader (see the top of this file).
     [[nodiscard]] CreatedProcess create_process(const ProgramSpec& spec);
     uint16_t current_psp() const;
-    void set_current_psp(uint16_t psp);  // as 50h does
+    void set_current_psp(uint16_t psp); // as 50h does
     uint16_t root_psp() const;
     // Ends the current process as 4Ch does (used by 4Ch, 00h, INT 20h and the Ctrl-C default).
     void terminate_process(uint8_t code, TerminationKind kind);
@@ -147,9 +149,9 @@ public:
     uint8_t indos() const;
     uint16_t first_mcb() const;
 
-    struct State;  // DOS's host-side state (dos.cpp)
+    struct State; // DOS's host-side state (dos.cpp)
 
-private:
+  private:
     friend std::unique_ptr<Dos> install(Machine& m, const DosConfig& config);
     explicit Dos(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
@@ -157,7 +159,8 @@ private:
 
 // Installs DOS on m: its data in low memory, the memory arena up to config.memory_kb, the root
 // process, and the vectors 20h-28h (21h: the DOS services). DOS stays installed while the
-// returned object lives; destroying it puts back the vectors that still point at DOS.
+// returned object lives; destroying it (before its machine) puts back the vectors that still
+// point at DOS.
 // nullptr when memory_kb is out of range or the machine has no handler address left.
 [[nodiscard]] std::unique_ptr<Dos> install(Machine& m, const DosConfig& config);
 
@@ -174,4 +177,4 @@ inline constexpr uint8_t disk_function = 0x04;
 inline constexpr uint8_t disk_drive = 0x80;
 inline constexpr uint16_t disk_sector_bytes = 512;
 
-}  // namespace pc::dos
+} // namespace pc::dos

@@ -22,7 +22,7 @@ namespace pc::dos {
 
 namespace {
 
-constexpr std::size_t max_path = 128;  // DOS's longest path, with its terminating zero
+constexpr std::size_t max_path = 128; // DOS's longest path, with its terminating zero
 constexpr uint8_t attr_read_only = 0x01;
 constexpr uint8_t attr_volume = 0x08;
 constexpr uint8_t attr_directory = 0x10;
@@ -51,11 +51,14 @@ std::optional<std::string> read_asciz(Dos::State& st, uint16_t seg, uint16_t off
     return std::nullopt;
 }
 
-bool is_wild(char c) { return c == '*' || c == '?'; }
+bool is_wild(char c) {
+    return c == '*' || c == '?';
+}
 bool is_invalid(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20) return true;
-    for (const char bad : std::string_view("\"+,;=[]|<>:")) if (c == bad) return true;
+    for (const char bad : std::string_view("\"+,;=[]|<>:"))
+        if (c == bad) return true;
     return false;
 }
 
@@ -63,11 +66,13 @@ bool same_name(const std::string& a, const std::string& b) {
     return ::strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-std::string dir_for_open(const std::string& dir) { return dir.empty() ? "." : dir; }
+std::string dir_for_open(const std::string& dir) {
+    return dir.empty() ? "." : dir;
+}
 
 // The name of an existing entry of dir that is name, or differs from it only in case.
 std::optional<std::string> find_in_dir(const std::string& dir, const std::string& name) {
-    struct stat sb{};
+    struct stat sb {};
     if (::lstat((dir + name).c_str(), &sb) == 0) return name;
     DIR* d = ::opendir(dir_for_open(dir).c_str());
     if (d == nullptr) return std::nullopt;
@@ -91,10 +96,18 @@ DeviceKind device_named(const std::string& component) {
         DeviceKind kind;
     };
     static constexpr std::array<Named, 12> devices{{
-        {"CON", DeviceKind::con},  {"AUX", DeviceKind::aux},  {"PRN", DeviceKind::prn},
-        {"NUL", DeviceKind::nul},  {"COM1", DeviceKind::aux}, {"COM2", DeviceKind::aux},
-        {"COM3", DeviceKind::aux}, {"COM4", DeviceKind::aux}, {"LPT1", DeviceKind::prn},
-        {"LPT2", DeviceKind::prn}, {"LPT3", DeviceKind::prn}, {"CLOCK$", DeviceKind::nul},
+        {"CON", DeviceKind::con},
+        {"AUX", DeviceKind::aux},
+        {"PRN", DeviceKind::prn},
+        {"NUL", DeviceKind::nul},
+        {"COM1", DeviceKind::aux},
+        {"COM2", DeviceKind::aux},
+        {"COM3", DeviceKind::aux},
+        {"COM4", DeviceKind::aux},
+        {"LPT1", DeviceKind::prn},
+        {"LPT2", DeviceKind::prn},
+        {"LPT3", DeviceKind::prn},
+        {"CLOCK$", DeviceKind::nul},
     }};
     for (const Named& d : devices)
         if (same_name(base, d.name)) return d.kind;
@@ -106,13 +119,13 @@ DeviceKind device_named(const std::string& component) {
 struct Path {
     DosError error = DosError::none;
     std::string dir;
-    std::string name;  // "" for the root itself
+    std::string name; // "" for the root itself
     bool exists = false;
     bool is_dir = false;
     bool read_only = false;
     bool wildcard = false;
     DeviceKind device = DeviceKind::none;
-    struct stat info{};
+    struct stat info {};
     std::string host() const { return dir + name; }
 };
 
@@ -135,7 +148,8 @@ Path resolve(Dos::State& st, std::string text) {
         }
         // "NAME." is NAME, as in DOS; "." and ".." stay.
         if (cur != "." && cur != "..")
-            while (!cur.empty() && cur.back() == '.') cur.pop_back();
+            while (!cur.empty() && cur.back() == '.')
+                cur.pop_back();
         const bool last = i == text.size();
         if (cur == "..") {
             if (parts.empty()) {
@@ -153,12 +167,13 @@ Path resolve(Dos::State& st, std::string text) {
     p.dir = st.root;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string& part = parts[i];
-        if (std::any_of(part.begin(), part.end(), [](char c) { return is_invalid(c) || is_wild(c); })) {
+        if (std::any_of(part.begin(), part.end(),
+                        [](char c) { return is_invalid(c) || is_wild(c); })) {
             p.error = DosError::path_not_found;
             return p;
         }
         const std::optional<std::string> found = find_in_dir(p.dir, part);
-        struct stat sb{};
+        struct stat sb {};
         if (!found || ::stat((p.dir + *found).c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) {
             p.error = DosError::path_not_found;
             return p;
@@ -211,7 +226,7 @@ void dos_time_date(std::time_t t, uint16_t& time, uint16_t& date) {
     localtime_r(&t, &tm);
     if (tm.tm_year < 80) {
         time = 0;
-        date = (1 << 5) | 1;  // 1980-01-01
+        date = (1 << 5) | 1; // 1980-01-01
         return;
     }
     time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
@@ -236,7 +251,8 @@ void copy_to_memory(Dos::State& st, uint32_t linear, const uint8_t* src, std::si
         std::copy(src, src + n, p);
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) st.m.mem.write8(static_cast<uint32_t>(linear + i), src[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        st.m.mem.write8(static_cast<uint32_t>(linear + i), src[i]);
 }
 
 std::vector<uint8_t> copy_from_memory(Dos::State& st, uint32_t linear, std::size_t n) {
@@ -245,7 +261,8 @@ std::vector<uint8_t> copy_from_memory(Dos::State& st, uint32_t linear, std::size
         std::copy(p, p + n, out.begin());
         return out;
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = st.m.mem.read8(static_cast<uint32_t>(linear + i));
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = st.m.mem.read8(static_cast<uint32_t>(linear + i));
     return out;
 }
 
@@ -263,7 +280,7 @@ void set_sft_field32(Dos::State& st, uint8_t e, uint16_t field, uint32_t v) {
 }
 
 uint32_t host_size(int fd) {
-    struct stat sb{};
+    struct stat sb {};
     if (::fstat(fd, &sb) != 0) return 0;
     return static_cast<uint32_t>(sb.st_size);
 }
@@ -278,13 +295,14 @@ void hand_out(Dos::State& st, Regs& r, uint16_t handle, DeviceKind kind, int fd,
     }
     if (fd >= 0) {
         set_sft_field32(st, *e, layout::sft_size, host_size(fd));
-        struct stat sb{};
+        struct stat sb {};
         if (::fstat(fd, &sb) == 0) {
             uint16_t t = 0, d = 0;
             dos_time_date(sb.st_mtime, t, d);
             set_sft_field16(st, *e, layout::sft_time, t);
             set_sft_field16(st, *e, layout::sft_date, d);
-            st.w8(layout::data_segment, static_cast<uint16_t>(st.sft_entry(*e) + layout::sft_attribute),
+            st.w8(layout::data_segment,
+                  static_cast<uint16_t>(st.sft_entry(*e) + layout::sft_attribute),
                   attributes_of(sb));
         }
     }
@@ -304,7 +322,7 @@ void open_file(Dos::State& st, Regs& r) {
     const std::optional<uint16_t> h = free_handle(st);
     if (!h) return st.fail(r, DosError::too_many_open_files);
     if (p.device != DeviceKind::none) return hand_out(st, r, *h, p.device, -1, "", r.al());
-    disk_transfer(st, disk_sector_bytes);  // the directory is read
+    disk_transfer(st, disk_sector_bytes); // the directory is read
     if (!p.exists) return st.fail(r, DosError::file_not_found);
     if (p.is_dir) return st.fail(r, DosError::access_denied);
     if (p.read_only && access != 0) return st.fail(r, DosError::access_denied);
@@ -326,9 +344,10 @@ void create_file(Dos::State& st, Regs& r, CreateKind kind) {
         const std::string dir_part = name;
         for (int tries = 0;; ++tries) {
             char buf[9];
-            std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(seed + static_cast<uint32_t>(tries)));
-            const std::string sep = dir_part.empty() || dir_part.back() == '\\' || dir_part.back() == '/' ||
-                                            dir_part.back() == ':'
+            std::snprintf(buf, sizeof buf, "%08X",
+                          static_cast<unsigned>(seed + static_cast<uint32_t>(tries)));
+            const std::string sep = dir_part.empty() || dir_part.back() == '\\' ||
+                                            dir_part.back() == '/' || dir_part.back() == ':'
                                         ? ""
                                         : "\\";
             name = dir_part + sep + buf;
@@ -361,17 +380,21 @@ void create_file(Dos::State& st, Regs& r, CreateKind kind) {
 void read_handle(Dos::State& st, Regs& r) {
     const std::optional<uint8_t> e = st.handle_entry(r.bx);
     if (!e) return st.fail(r, DosError::invalid_handle);
-    if ((sft_field16(st, *e, layout::sft_mode) & 7) == 1) return st.fail(r, DosError::access_denied);
+    if ((sft_field16(st, *e, layout::sft_mode) & 7) == 1)
+        return st.fail(r, DosError::access_denied);
     const uint32_t at = Dos::State::lin(r.ds, r.dx);
     HostFile& f = st.files[*e];
     switch (f.kind) {
-    case DeviceKind::con: r.ax = static_cast<uint16_t>(con_read(st, at, r.cx)); return Dos::State::succeed(r);
+    case DeviceKind::con:
+        r.ax = static_cast<uint16_t>(con_read(st, at, r.cx));
+        return Dos::State::succeed(r);
     case DeviceKind::file: break;
     default: r.ax = 0; return Dos::State::succeed(r);
     }
     const uint32_t pos = sft_field32(st, *e, layout::sft_position);
     std::vector<uint8_t> buf(r.cx);
-    const ssize_t n = r.cx == 0 ? 0 : ::pread(f.fd, buf.data(), buf.size(), static_cast<off_t>(pos));
+    const ssize_t n =
+        r.cx == 0 ? 0 : ::pread(f.fd, buf.data(), buf.size(), static_cast<off_t>(pos));
     if (n < 0) return st.fail(r, DosError::access_denied);
     copy_to_memory(st, at, buf.data(), static_cast<std::size_t>(n));
     set_sft_field32(st, *e, layout::sft_position, pos + static_cast<uint32_t>(n));
@@ -384,15 +407,17 @@ void write_handle(Dos::State& st, Regs& r) {
     const uint16_t handle = r.bx;
     const std::optional<uint8_t> e = st.handle_entry(handle);
     if (!e) return st.fail(r, DosError::invalid_handle);
-    if ((sft_field16(st, *e, layout::sft_mode) & 7) == 0) return st.fail(r, DosError::access_denied);
+    if ((sft_field16(st, *e, layout::sft_mode) & 7) == 0)
+        return st.fail(r, DosError::access_denied);
     const std::vector<uint8_t> bytes = copy_from_memory(st, Dos::State::lin(r.ds, r.dx), r.cx);
     HostFile& f = st.files[*e];
     switch (f.kind) {
     case DeviceKind::con:
         con_write(st, bytes.data(), bytes.size());
         if (handle == 1 || handle == 2)
-            report_output(st, handle == 1 ? OutputStream::standard_output : OutputStream::standard_error,
-                          bytes.data(), bytes.size());
+            report_output(
+                st, handle == 1 ? OutputStream::standard_output : OutputStream::standard_error,
+                bytes.data(), bytes.size());
         [[fallthrough]];
     case DeviceKind::aux:
     case DeviceKind::prn:
@@ -405,10 +430,11 @@ void write_handle(Dos::State& st, Regs& r) {
     ssize_t n = 0;
     if (bytes.empty()) {
         // A write of nothing sets the file's end at the position.
-        if (::ftruncate(f.fd, static_cast<off_t>(pos)) != 0) return st.fail(r, DosError::access_denied);
+        if (::ftruncate(f.fd, static_cast<off_t>(pos)) != 0)
+            return st.fail(r, DosError::access_denied);
     } else {
         n = ::pwrite(f.fd, bytes.data(), bytes.size(), static_cast<off_t>(pos));
-        if (n < 0) n = 0;  // a full disk: DOS reports fewer bytes, not an error
+        if (n < 0) n = 0; // a full disk: DOS reports fewer bytes, not an error
     }
     set_sft_field32(st, *e, layout::sft_position, pos + static_cast<uint32_t>(n));
     set_sft_field32(st, *e, layout::sft_size, host_size(f.fd));
@@ -430,7 +456,7 @@ void seek_handle(Dos::State& st, Regs& r) {
         const uint32_t base = r.al() == 0   ? 0
                               : r.al() == 1 ? sft_field32(st, *e, layout::sft_position)
                                             : host_size(f.fd);
-        pos = base + offset;  // 32-bit arithmetic, as DOS's
+        pos = base + offset; // 32-bit arithmetic, as DOS's
         set_sft_field32(st, *e, layout::sft_position, pos);
     }
     r.ax = static_cast<uint16_t>(pos);
@@ -468,8 +494,8 @@ void file_attributes(Dos::State& st, Regs& r) {
     }
     if (r.cx & (attr_volume | attr_directory)) return st.fail(r, DosError::access_denied);
     if (p.is_dir) return Dos::State::succeed(r);
-    const mode_t mode = (r.cx & attr_read_only) ? (p.info.st_mode & ~mode_t{0222})
-                                                : (p.info.st_mode | S_IWUSR);
+    const mode_t mode =
+        (r.cx & attr_read_only) ? (p.info.st_mode & ~mode_t{0222}) : (p.info.st_mode | S_IWUSR);
     if (::chmod(p.host().c_str(), mode & 07777) != 0) return st.fail(r, DosError::access_denied);
     Dos::State::succeed(r);
 }
@@ -480,7 +506,8 @@ std::optional<std::array<char, 11>> fcb_form(const std::string& name, bool wild)
     std::array<char, 11> out;
     out.fill(' ');
     if (name == "." || name == "..") {
-        for (std::size_t i = 0; i < name.size(); ++i) out[i] = '.';
+        for (std::size_t i = 0; i < name.size(); ++i)
+            out[i] = '.';
         return out;
     }
     const std::size_t dot = name.find('.');
@@ -493,7 +520,8 @@ std::optional<std::array<char, 11>> fcb_form(const std::string& name, bool wild)
             const char c = part[i];
             if (c == '*') {
                 if (!wild) return false;
-                for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
+                for (std::size_t j = i; j < width; ++j)
+                    out[at + j] = '?';
                 return true;
             }
             if (c == ' ' || is_invalid(c) || (c == '?' && !wild)) return false;
@@ -536,18 +564,20 @@ void find_from_dta(Dos::State& st, Regs& r, bool first) {
     if (mem.read8(at(0)) != search_drive || dir_id >= st.search_dirs.size())
         return st.fail(r, DosError::no_more_files);
     std::array<char, 11> pattern;
-    for (uint16_t i = 0; i < 11; ++i) pattern[i] = static_cast<char>(mem.read8(at(static_cast<uint16_t>(dta_pattern + i))));
+    for (uint16_t i = 0; i < 11; ++i)
+        pattern[i] = static_cast<char>(mem.read8(at(static_cast<uint16_t>(dta_pattern + i))));
     const uint8_t mask = mem.read8(at(dta_attr_mask));
     const std::string& dir = st.search_dirs[dir_id];
     const bool in_root = dir == st.root;
     const std::vector<std::string> names = listing(dir, !in_root);
     const bool wild = std::find(pattern.begin(), pattern.end(), '?') != pattern.end();
     // Only the volume label is looked for: drive C: has none.
-    if (mask == attr_volume) return st.fail(r, first && !wild ? DosError::file_not_found : DosError::no_more_files);
+    if (mask == attr_volume)
+        return st.fail(r, first && !wild ? DosError::file_not_found : DosError::no_more_files);
     for (std::size_t i = mem.read16(at(dta_next)); i < names.size(); ++i) {
         const std::optional<std::array<char, 11>> fcb = fcb_form(names[i], false);
         if (!fcb || !fcb_match(pattern, *fcb)) continue;
-        struct stat sb{};
+        struct stat sb {};
         if (::stat((dir + names[i]).c_str(), &sb) != 0) continue;
         const uint8_t attr = attributes_of(sb);
         if ((attr & attr_directory) && !(mask & attr_directory)) continue;
@@ -593,9 +623,11 @@ void find_first(Dos::State& st, Regs& r) {
     }
     const FarPtr dta = st.dta();
     Memory& mem = st.m.mem;
-    for (uint16_t i = 0; i < 0x15; ++i) mem.write8(dta.linear() + i, 0);
+    for (uint16_t i = 0; i < 0x15; ++i)
+        mem.write8(dta.linear() + i, 0);
     mem.write8(dta.linear(), search_drive);
-    for (uint16_t i = 0; i < 11; ++i) mem.write8(dta.linear() + dta_pattern + i, static_cast<uint8_t>((*fcb)[i]));
+    for (uint16_t i = 0; i < 11; ++i)
+        mem.write8(dta.linear() + dta_pattern + i, static_cast<uint8_t>((*fcb)[i]));
     mem.write8(dta.linear() + dta_attr_mask, r.cl());
     mem.write16(dta.linear() + dta_next, 0);
     mem.write16(dta.linear() + dta_dir_id, id);
@@ -603,7 +635,7 @@ void find_first(Dos::State& st, Regs& r) {
 }
 
 void ioctl(Dos::State& st, Regs& r) {
-    if (r.al() == 0x08) {  // removable media? drive C: is fixed
+    if (r.al() == 0x08) { // removable media? drive C: is fixed
         r.ax = 1;
         return Dos::State::succeed(r);
     }
@@ -617,7 +649,8 @@ void ioctl(Dos::State& st, Regs& r) {
         return Dos::State::succeed(r);
     case 0x01:
         if (!(info & 0x80)) return st.fail(r, DosError::invalid_function);
-        set_sft_field16(st, *e, layout::sft_device_info, static_cast<uint16_t>((info & 0xFF00) | r.dl() | 0x80));
+        set_sft_field16(st, *e, layout::sft_device_info,
+                        static_cast<uint16_t>((info & 0xFF00) | r.dl() | 0x80));
         return Dos::State::succeed(r);
     case 0x06: {
         const HostFile& f = st.files[*e];
@@ -637,9 +670,10 @@ void file_time(Dos::State& st, Regs& r) {
     if (!e) return st.fail(r, DosError::invalid_handle);
     const HostFile& f = st.files[*e];
     if (r.al() == 0) {
-        struct stat sb{};
-        const std::time_t t = f.fd >= 0 && ::fstat(f.fd, &sb) == 0 ? sb.st_mtime
-                                                                  : static_cast<std::time_t>(st.m.unix_time());
+        struct stat sb {};
+        const std::time_t t = f.fd >= 0 && ::fstat(f.fd, &sb) == 0
+                                  ? sb.st_mtime
+                                  : static_cast<std::time_t>(st.m.unix_time());
         uint16_t time = 0, date = 0;
         dos_time_date(t, time, date);
         r.cx = time;
@@ -688,7 +722,7 @@ void rename_file(Dos::State& st, Regs& r) {
 
 void current_directory(Dos::State& st, Regs& r) {
     if (r.dl() != 0 && r.dl() != 3) return st.fail(r, DosError::invalid_drive);
-    st.w8(r.ds, r.si, 0);  // C:\ is the current directory
+    st.w8(r.ds, r.si, 0); // C:\ is the current directory
     r.ax = 0x0100;
     Dos::State::succeed(r);
 }
@@ -698,7 +732,7 @@ void free_space(Dos::State& st, Regs& r) {
         r.ax = 0xFFFF;
         return;
     }
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     uint64_t free_bytes = 0, total_bytes = 0;
     if (::statvfs(dir_for_open(st.root).c_str(), &vfs) == 0) {
         free_bytes = uint64_t{vfs.f_bavail} * vfs.f_frsize;
@@ -711,7 +745,7 @@ void free_space(Dos::State& st, Regs& r) {
     r.dx = static_cast<uint16_t>(std::min<uint64_t>(total_bytes / cluster, 0xFFFE));
 }
 
-}  // namespace
+} // namespace
 
 void disk_transfer(Dos::State& st, uint32_t bytes) {
     uint32_t sectors = (bytes + disk_sector_bytes - 1) / disk_sector_bytes;
@@ -721,7 +755,7 @@ void disk_transfer(Dos::State& st, uint32_t bytes) {
         Regs r;
         r.ah() = disk_function;
         r.al() = static_cast<uint8_t>(chunk);
-        r.cx = 0x0001;  // cylinder 0, sector 1
+        r.cx = 0x0001; // cylinder 0, sector 1
         r.dh() = 0;
         r.dl() = disk_drive;
         int86(0x13, r);
@@ -756,4 +790,4 @@ void int21_files(Dos::State& st, Regs& r) {
     }
 }
 
-}  // namespace pc::dos
+} // namespace pc::dos

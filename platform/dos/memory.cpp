@@ -13,9 +13,15 @@ namespace {
 // Blocks beyond this many mean the chain loops: a trashed arena.
 constexpr int max_blocks = 0xA000;
 
-uint8_t type_of(Dos::State& st, uint16_t m) { return st.r8(m, mcb::type); }
-uint16_t owner_of(Dos::State& st, uint16_t m) { return st.r16(m, mcb::owner); }
-uint16_t size_of(Dos::State& st, uint16_t m) { return st.r16(m, mcb::size); }
+uint8_t type_of(Dos::State& st, uint16_t m) {
+    return st.r8(m, mcb::type);
+}
+uint16_t owner_of(Dos::State& st, uint16_t m) {
+    return st.r16(m, mcb::owner);
+}
+uint16_t size_of(Dos::State& st, uint16_t m) {
+    return st.r16(m, mcb::size);
+}
 uint16_t next_of(Dos::State& st, uint16_t m) {
     return static_cast<uint16_t>(m + size_of(st, m) + 1);
 }
@@ -24,13 +30,13 @@ void write_mcb(Dos::State& st, uint16_t m, uint8_t type, uint16_t owner, uint16_
     st.w8(m, mcb::type, type);
     st.w16(m, mcb::owner, owner);
     st.w16(m, mcb::size, size);
-    for (uint16_t i = 5; i < 16; ++i) st.w8(m, i, 0);
+    for (uint16_t i = 5; i < 16; ++i)
+        st.w8(m, i, 0);
 }
 
 // Calls fn(mcb) for each block in order; false when the chain is broken (a type byte that is
 // neither "M" nor "Z", or a block running past the top of memory).
-template <typename Fn>
-bool walk(Dos::State& st, Fn fn) {
+template <typename Fn> bool walk(Dos::State& st, Fn fn) {
     uint16_t m = st.r16(layout::data_segment, layout::list_of_lists - 2);
     for (int i = 0; i < max_blocks; ++i) {
         const uint8_t t = type_of(st, m);
@@ -51,7 +57,8 @@ void join_free(Dos::State& st, uint16_t m) {
         if (owner_of(st, n) != mcb::owner_free) return;
         const uint8_t t = type_of(st, n);
         if (t != mcb::middle && t != mcb::last) return;
-        write_mcb(st, m, t, mcb::owner_free, static_cast<uint16_t>(size_of(st, m) + size_of(st, n) + 1));
+        write_mcb(st, m, t, mcb::owner_free,
+                  static_cast<uint16_t>(size_of(st, m) + size_of(st, n) + 1));
     }
 }
 
@@ -60,7 +67,8 @@ void split(Dos::State& st, uint16_t m, uint16_t paragraphs) {
     const uint16_t size = size_of(st, m);
     if (size <= paragraphs) return;
     const uint16_t rest = static_cast<uint16_t>(m + paragraphs + 1);
-    write_mcb(st, rest, type_of(st, m), mcb::owner_free, static_cast<uint16_t>(size - paragraphs - 1));
+    write_mcb(st, rest, type_of(st, m), mcb::owner_free,
+              static_cast<uint16_t>(size - paragraphs - 1));
     st.w8(m, mcb::type, mcb::middle);
     st.w16(m, mcb::size, paragraphs);
 }
@@ -75,7 +83,7 @@ std::optional<uint16_t> find_block(Dos::State& st, uint16_t segment, bool& broke
     return found;
 }
 
-}  // namespace
+} // namespace
 
 void arena_init(Dos::State& st) {
     const uint16_t first = layout::first_mcb;
@@ -93,13 +101,13 @@ ArenaResult arena_allocate(Dos::State& st, uint16_t paragraphs, uint16_t owner) 
         if (size > largest) largest = size;
         if (size < paragraphs) return true;
         switch (st.alloc_strategy) {
-        case 1:  // best fit
+        case 1: // best fit
             if (!chosen || size < size_of(st, *chosen)) chosen = m;
             return true;
-        case 2:  // last fit
+        case 2: // last fit
             chosen = m;
             return true;
-        default:  // first fit
+        default: // first fit
             chosen = m;
             return false;
         }
@@ -175,7 +183,8 @@ void arena_set_name(Dos::State& st, uint16_t segment, const std::string& program
         char c = at < program_name.size() ? program_name[at] : '\0';
         if (c == '.') c = '\0';
         if (c == '\0') {
-            for (uint16_t j = i; j < 8; ++j) st.w8(m, static_cast<uint16_t>(mcb::name + j), 0);
+            for (uint16_t j = i; j < 8; ++j)
+                st.w8(m, static_cast<uint16_t>(mcb::name + j), 0);
             return;
         }
         st.w8(m, static_cast<uint16_t>(mcb::name + i),
@@ -224,4 +233,4 @@ void int21_memory(Dos::State& st, Regs& r) {
     }
 }
 
-}  // namespace pc::dos
+} // namespace pc::dos

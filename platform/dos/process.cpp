@@ -12,16 +12,16 @@ namespace pc::dos {
 
 namespace {
 
-constexpr uint16_t max_environment_bytes = 0x8000;  // DOS's limit for an environment block
+constexpr uint16_t max_environment_bytes = 0x8000; // DOS's limit for an environment block
 constexpr std::size_t max_tail = 126;
 
 uint16_t device_info(DeviceKind kind) {
     switch (kind) {
-    case DeviceKind::con: return 0x80D3;  // device, console input and output, special (INT 29h)
+    case DeviceKind::con: return 0x80D3; // device, console input and output, special (INT 29h)
     case DeviceKind::aux: return 0x80C0;
     case DeviceKind::prn: return 0xA0C0;
     case DeviceKind::nul: return 0x80C4;
-    case DeviceKind::file: return 0x0042;  // drive C:, not written yet
+    case DeviceKind::file: return 0x0042; // drive C:, not written yet
     case DeviceKind::none: break;
     }
     return 0;
@@ -55,11 +55,12 @@ void write_fcb_name(Dos::State& st, uint16_t entry, const std::string& name) {
 }
 
 void build_psp(Dos::State& st, uint16_t seg, uint16_t parent, uint16_t env, uint16_t top) {
-    for (uint16_t i = 0; i < 0x100; ++i) st.w8(seg, i, 0);
+    for (uint16_t i = 0; i < 0x100; ++i)
+        st.w8(seg, i, 0);
     st.w8(seg, psp::int20, 0xCD);
     st.w8(seg, psp::int20 + 1, 0x20);
     st.w16(seg, psp::memory_top, top);
-    st.w8(seg, psp::dos_call, 0x9A);  // CALL FAR DOS, for programs that call PSP:0005
+    st.w8(seg, psp::dos_call, 0x9A); // CALL FAR DOS, for programs that call PSP:0005
     st.w32(seg, psp::dos_call + 1, st.m.getvect(0x21).raw());
     st.w32(seg, psp::terminate, st.m.getvect(0x22).raw());
     st.w32(seg, psp::ctrl_c, st.m.getvect(0x23).raw());
@@ -77,11 +78,12 @@ void build_psp(Dos::State& st, uint16_t seg, uint16_t parent, uint16_t env, uint
     st.w8(seg, psp::int21_retf + 1, 0x21);
     st.w8(seg, psp::int21_retf + 2, 0xCB);
     for (const uint16_t fcb : {psp::fcb1, psp::fcb2})
-        for (uint16_t i = 1; i <= 11; ++i) st.w8(seg, static_cast<uint16_t>(fcb + i), ' ');
+        for (uint16_t i = 1; i <= 11; ++i)
+            st.w8(seg, static_cast<uint16_t>(fcb + i), ' ');
     st.w8(seg, psp::tail + 1, '\r');
 }
 
-}  // namespace
+} // namespace
 
 FarPtr Dos::State::handle_table(uint16_t psp_seg) {
     return FarPtr::from_raw(r32(psp_seg, psp::handle_pointer));
@@ -168,7 +170,8 @@ uint16_t build_root_process(Dos::State& st) {
     const uint16_t e = st.sft_entry(*con);
     st.w16(layout::data_segment, e + layout::sft_refs, 3);
     const std::array<uint8_t, 5> jft{*con, *con, *con, *aux, *prn};
-    for (uint16_t h = 0; h < jft.size(); ++h) set_handle(st, h, jft[h]);
+    for (uint16_t h = 0; h < jft.size(); ++h)
+        set_handle(st, h, jft[h]);
     return seg;
 }
 
@@ -185,7 +188,8 @@ CreatedProcess create_process(Dos::State& st, const ProgramSpec& spec) {
     env.push_back(0);
     if (st.v3()) {
         std::string full = "C:\\" + spec.name;
-        for (char& c : full) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : full)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         env.push_back(1);
         env.push_back(0);
         env.insert(env.end(), full.begin(), full.end());
@@ -227,7 +231,8 @@ CreatedProcess create_process(Dos::State& st, const ProgramSpec& spec) {
     const std::size_t tail = std::min(spec.command_tail.size(), max_tail);
     st.w8(seg, psp::tail, static_cast<uint8_t>(tail));
     for (std::size_t i = 0; i < tail; ++i)
-        st.w8(seg, static_cast<uint16_t>(psp::tail + 1 + i), static_cast<uint8_t>(spec.command_tail[i]));
+        st.w8(seg, static_cast<uint16_t>(psp::tail + 1 + i),
+              static_cast<uint8_t>(spec.command_tail[i]));
     st.w8(seg, static_cast<uint16_t>(psp::tail + 1 + tail), '\r');
 
     st.set_current_psp(seg);
@@ -239,7 +244,8 @@ void terminate_process(Dos::State& st, uint8_t code, TerminationKind kind) {
     const uint16_t seg = st.current_psp();
     if (seg != st.root_psp) {
         const uint16_t n = st.handle_table_size(seg);
-        for (uint16_t h = 0; h < n; ++h) (void)close_handle(st, h);
+        for (uint16_t h = 0; h < n; ++h)
+            (void)close_handle(st, h);
         st.m.setvect(0x22, FarPtr::from_raw(st.r32(seg, psp::terminate)));
         st.m.setvect(0x23, FarPtr::from_raw(st.r32(seg, psp::ctrl_c)));
         st.m.setvect(0x24, FarPtr::from_raw(st.r32(seg, psp::crit_error)));
@@ -317,4 +323,4 @@ void int21_process(Dos::State& st, Regs& r) {
     }
 }
 
-}  // namespace pc::dos
+} // namespace pc::dos

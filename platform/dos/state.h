@@ -18,21 +18,21 @@ namespace pc::dos {
 // second), and a DOS before 3.0 keeps InDOS first with the critical-error byte after it.
 namespace layout {
 inline constexpr uint16_t data_segment = 0x0070;
-inline constexpr uint16_t con_device = 0x0010;    // 18-byte device headers
+inline constexpr uint16_t con_device = 0x0010; // 18-byte device headers
 inline constexpr uint16_t clock_device = 0x0024;
-inline constexpr uint16_t list_of_lists = 0x0040;  // the word before it: first MCB
+inline constexpr uint16_t list_of_lists = 0x0040; // the word before it: first MCB
 inline constexpr uint16_t sda = 0x0100;
 inline constexpr uint16_t sda_size = 0x0100;
-inline constexpr uint16_t sda_always_size = 0x0018;  // what must be swapped even when DOS is idle
+inline constexpr uint16_t sda_always_size = 0x0018; // what must be swapped even when DOS is idle
 inline constexpr uint16_t sft = 0x0200;
-inline constexpr uint16_t sft_header = 6;  // next table (far), entry count
+inline constexpr uint16_t sft_header = 6; // next table (far), entry count
 inline constexpr uint16_t sft_entry_size = 0x3B;
 inline constexpr uint16_t sft_entries = 40;
 inline constexpr uint16_t cds = 0x0C00;
 inline constexpr uint16_t cds_entry_size = 0x58;
-inline constexpr uint8_t last_drive = 3;  // A: to C:
+inline constexpr uint8_t last_drive = 3; // A: to C:
 inline constexpr uint16_t data_paragraphs = 0xE0;
-inline constexpr uint16_t first_mcb = data_segment + data_paragraphs;  // 0150h
+inline constexpr uint16_t first_mcb = data_segment + data_paragraphs; // 0150h
 
 // List of lists fields (offsets from it).
 inline constexpr uint16_t lol_dpb = 0x00;
@@ -70,43 +70,43 @@ inline constexpr uint16_t sft_size = 0x11;
 inline constexpr uint16_t sft_position = 0x15;
 inline constexpr uint16_t sft_name = 0x20;
 inline constexpr uint16_t sft_owner = 0x31;
-}  // namespace layout
+} // namespace layout
 
 // PSP fields.
 namespace psp {
-inline constexpr uint16_t int20 = 0x00;        // CD 20
-inline constexpr uint16_t memory_top = 0x02;   // paragraph just past the program's memory
-inline constexpr uint16_t dos_call = 0x05;     // far call to DOS (CP/M style)
-inline constexpr uint16_t terminate = 0x0A;    // vector 22h at start
-inline constexpr uint16_t ctrl_c = 0x0E;       // vector 23h
-inline constexpr uint16_t crit_error = 0x12;   // vector 24h
+inline constexpr uint16_t int20 = 0x00;      // CD 20
+inline constexpr uint16_t memory_top = 0x02; // paragraph just past the program's memory
+inline constexpr uint16_t dos_call = 0x05;   // far call to DOS (CP/M style)
+inline constexpr uint16_t terminate = 0x0A;  // vector 22h at start
+inline constexpr uint16_t ctrl_c = 0x0E;     // vector 23h
+inline constexpr uint16_t crit_error = 0x12; // vector 24h
 inline constexpr uint16_t parent = 0x16;
-inline constexpr uint16_t handles = 0x18;      // the handle table: 20 bytes, FFh unused
+inline constexpr uint16_t handles = 0x18; // the handle table: 20 bytes, FFh unused
 inline constexpr uint16_t environment = 0x2C;
 inline constexpr uint16_t handle_count = 0x32;
 inline constexpr uint16_t handle_pointer = 0x34;
 inline constexpr uint16_t previous_psp = 0x38;
 inline constexpr uint16_t dos_version = 0x40;
-inline constexpr uint16_t int21_retf = 0x50;   // CD 21 CB
+inline constexpr uint16_t int21_retf = 0x50; // CD 21 CB
 inline constexpr uint16_t fcb1 = 0x5C;
 inline constexpr uint16_t fcb2 = 0x6C;
-inline constexpr uint16_t tail = 0x80;         // length byte, text, CR; the default DTA
+inline constexpr uint16_t tail = 0x80; // length byte, text, CR; the default DTA
 inline constexpr uint16_t paragraphs = 0x10;
 inline constexpr uint8_t handle_table_size = 20;
 inline constexpr uint8_t unused_handle = 0xFF;
-}  // namespace psp
+} // namespace psp
 
 // MCB fields.
 namespace mcb {
 inline constexpr uint8_t middle = 'M';
 inline constexpr uint8_t last = 'Z';
 inline constexpr uint16_t type = 0;
-inline constexpr uint16_t owner = 1;  // 0: free; 8: DOS
-inline constexpr uint16_t size = 3;   // paragraphs after the MCB
-inline constexpr uint16_t name = 8;   // 8 bytes, DOS 4+: the owner's program name
+inline constexpr uint16_t owner = 1; // 0: free; 8: DOS
+inline constexpr uint16_t size = 3;  // paragraphs after the MCB
+inline constexpr uint16_t name = 8;  // 8 bytes, DOS 4+: the owner's program name
 inline constexpr uint16_t owner_free = 0;
 inline constexpr uint16_t owner_dos = 8;
-}  // namespace mcb
+} // namespace mcb
 
 enum class DeviceKind : uint8_t { none, file, con, aux, prn, nul };
 
@@ -114,31 +114,31 @@ enum class DeviceKind : uint8_t { none, file, con, aux, prn, nul };
 struct HostFile {
     DeviceKind kind = DeviceKind::none;
     int fd = -1;
-    std::string path;  // host path of a file
+    std::string path; // host path of a file
 };
 
 struct Dos::State {
     State(Machine& machine, const DosConfig& cfg) : m(machine), config(cfg) {}
     Machine& m;
     DosConfig config;
-    std::string root;  // host directory of C:, "" for the current directory, else ending in '/'
+    std::string root; // host directory of C:, "" for the current directory, else ending in '/'
     std::array<HostFile, layout::sft_entries> files{};
     struct InstalledVector {
         uint8_t vector;
-        FarPtr handler;   // DOS's
-        FarPtr previous;  // what the vector held before DOS
+        FarPtr handler;  // DOS's
+        FarPtr previous; // what the vector held before DOS
     };
     std::vector<InstalledVector> installed_vectors;
     std::function<void(const Termination&)> terminate_handler;
     std::function<void(OutputStream, const uint8_t*, std::size_t)> output_hook;
     std::optional<Termination> last_termination;
     uint16_t root_psp = 0;
-    uint8_t alloc_strategy = 0;  // 58h: 0 first fit, 1 best fit, 2 last fit
-    bool break_check = false;    // 33h: BREAK ON
+    uint8_t alloc_strategy = 0;           // 58h: 0 first fit, 1 best fit, 2 last fit
+    bool break_check = false;             // 33h: BREAK ON
     std::optional<uint8_t> pending_scan;  // an extended key's second byte for console input
-    std::string con_line;        // what a read from CON has left of its line
-    int64_t clock_offset_s = 0;  // 2Bh/2Dh: set date and time move DOS's clock only
-    std::vector<std::string> search_dirs;  // host directories find first/next searched, by id
+    std::string con_line;                 // what a read from CON has left of its line
+    int64_t clock_offset_s = 0;           // 2Bh/2Dh: set date and time move DOS's clock only
+    std::vector<std::string> search_dirs; // host directories find first/next searched, by id
     // The INT 21h call in progress (innermost), so that a termination inside it brings InDOS
     // down once and the call does not run on.
     struct Call {
@@ -164,8 +164,12 @@ struct Dos::State {
     uint16_t memory_top() const { return static_cast<uint16_t>(config.memory_kb * 64u); }
 
     uint16_t current_psp() { return r16(layout::data_segment, layout::sda + layout::sda_psp); }
-    void set_current_psp(uint16_t seg) { w16(layout::data_segment, layout::sda + layout::sda_psp, seg); }
-    FarPtr dta() { return FarPtr::from_raw(r32(layout::data_segment, layout::sda + layout::sda_dta)); }
+    void set_current_psp(uint16_t seg) {
+        w16(layout::data_segment, layout::sda + layout::sda_psp, seg);
+    }
+    FarPtr dta() {
+        return FarPtr::from_raw(r32(layout::data_segment, layout::sda + layout::sda_dta));
+    }
     void set_dta(FarPtr p) { w32(layout::data_segment, layout::sda + layout::sda_dta, p.raw()); }
     void raise_indos();
     void lower_indos();
@@ -177,7 +181,8 @@ struct Dos::State {
 
     // System file table.
     uint16_t sft_entry(uint8_t index) const {
-        return static_cast<uint16_t>(layout::sft + layout::sft_header + index * layout::sft_entry_size);
+        return static_cast<uint16_t>(layout::sft + layout::sft_header +
+                                     index * layout::sft_entry_size);
     }
     // The system file table index behind handle h of the current PSP, or nullopt.
     std::optional<uint8_t> handle_entry(uint16_t h);
@@ -190,8 +195,8 @@ Dos::State* current_state();
 
 // Memory arena (memory.cpp).
 struct ArenaResult {
-    uint16_t segment = 0;  // the block's memory (one paragraph after its MCB)
-    uint16_t largest = 0;  // on insufficient memory: the largest block that would fit
+    uint16_t segment = 0; // the block's memory (one paragraph after its MCB)
+    uint16_t largest = 0; // on insufficient memory: the largest block that would fit
     DosError error = DosError::none;
 };
 void arena_init(Dos::State& st);
@@ -201,33 +206,34 @@ ArenaResult arena_resize(Dos::State& st, uint16_t segment, uint16_t paragraphs);
 void arena_set_owner(Dos::State& st, uint16_t segment, uint16_t owner);
 void arena_free_owned(Dos::State& st, uint16_t owner);
 void arena_set_name(Dos::State& st, uint16_t segment, const std::string& program_name);
-void int21_memory(Dos::State& st, Regs& r);  // 48h, 49h, 4Ah, 58h
+void int21_memory(Dos::State& st, Regs& r); // 48h, 49h, 4Ah, 58h
 
 // Processes and handles (process.cpp).
 uint16_t build_root_process(Dos::State& st);
 CreatedProcess create_process(Dos::State& st, const ProgramSpec& spec);
 void terminate_process(Dos::State& st, uint8_t code, TerminationKind kind);
 // A free system file table entry with one reference, or nullopt.
-std::optional<uint8_t> sft_open(Dos::State& st, DeviceKind kind, int fd, std::string path, uint16_t mode);
-void sft_release(Dos::State& st, uint8_t index);  // one reference less; closes at zero
+std::optional<uint8_t> sft_open(Dos::State& st, DeviceKind kind, int fd, std::string path,
+                                uint16_t mode);
+void sft_release(Dos::State& st, uint8_t index); // one reference less; closes at zero
 // The lowest free handle of the current PSP's table, or nullopt.
 std::optional<uint16_t> free_handle(Dos::State& st);
 void set_handle(Dos::State& st, uint16_t h, uint8_t index);
 // Closes handle h of the current PSP; false when it is not open.
 bool close_handle(Dos::State& st, uint16_t h);
-void int21_process(Dos::State& st, Regs& r);  // 00h, 4Ch, 4Dh, 50h, 51h, 62h, 45h, 46h
+void int21_process(Dos::State& st, Regs& r); // 00h, 4Ch, 4Dh, 50h, 51h, 62h, 45h, 46h
 
 // Files (files.cpp).
-void int21_files(Dos::State& st, Regs& r);  // 3Ch-43h, 4Eh, 4Fh, 57h, 5Ah, 5Bh, 41h, 44h ...
+void int21_files(Dos::State& st, Regs& r); // 3Ch-43h, 4Eh, 4Fh, 57h, 5Ah, 5Bh, 41h, 44h ...
 // One BIOS disk call moving `bytes` (0: nothing to move, no call).
 void disk_transfer(Dos::State& st, uint32_t bytes);
 
 // Console (console.cpp).
-void int21_console(Dos::State& st, Regs& r);  // 01h-0Ch
+void int21_console(Dos::State& st, Regs& r); // 01h-0Ch
 // Writes bytes to CON (teletype, tabs expanded, Ctrl-C looked for).
 void con_write(Dos::State& st, const uint8_t* bytes, std::size_t n);
 // A read from CON through a handle: a line typed and edited, then handed out.
 std::size_t con_read(Dos::State& st, uint32_t linear, std::size_t n);
 void report_output(Dos::State& st, OutputStream s, const uint8_t* bytes, std::size_t n);
 
-}  // namespace pc::dos
+} // namespace pc::dos

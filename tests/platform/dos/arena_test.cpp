@@ -140,7 +140,7 @@ TEST(Arena, ResizeShrinksGrowsAndReportsTheMostItCouldHave) {
 
     EXPECT_FALSE(with_es(b, 0x4A00, a, 0x100).cf());
     EXPECT_EQ(find(walk(b), a)->size, 0x100);
-    const pc::Regs r = with_es(b, 0x4A00, a, 0x101);  // the next block is taken
+    const pc::Regs r = with_es(b, 0x4A00, a, 0x101); // the next block is taken
     EXPECT_TRUE(r.cf());
     EXPECT_EQ(r.ax, 8);
     EXPECT_EQ(r.bx, 0x100);
@@ -156,7 +156,7 @@ TEST(Arena, FreeNeighboursAreJoinedWhenAnAllocationNeedsThem) {
     (void)allocate(b, 0x20);
     EXPECT_FALSE(with_es(b, 0x4900, a).cf());
     EXPECT_FALSE(with_es(b, 0x4900, c).cf());
-    EXPECT_EQ(allocate(b, 0x41), a);  // both holes and the MCB between them
+    EXPECT_EQ(allocate(b, 0x41), a); // both holes and the MCB between them
     expect_whole(b, 640);
 }
 
@@ -169,13 +169,13 @@ TEST(Arena, StrategiesBestAndLastFit) {
     EXPECT_FALSE(with_es(b, 0x4900, big).cf());
     EXPECT_FALSE(with_es(b, 0x4900, small).cf());
 
-    EXPECT_FALSE(b.call(0x5801, 1).cf());  // best fit
+    EXPECT_FALSE(b.call(0x5801, 1).cf()); // best fit
     EXPECT_EQ(b.call(0x5800).ax, 1);
     const uint16_t best = allocate(b, 0x18);
     EXPECT_EQ(best, small);
     EXPECT_FALSE(with_es(b, 0x4900, best).cf());
 
-    EXPECT_FALSE(b.call(0x5801, 2).cf());  // last fit: the top of the last hole
+    EXPECT_FALSE(b.call(0x5801, 2).cf()); // last fit: the top of the last hole
     const uint16_t last = allocate(b, 0x18);
     EXPECT_EQ(last + 0x18u, 640u * 64u);
     expect_whole(b, 640);
@@ -193,7 +193,7 @@ TEST(Arena, AProgramsBlocksBelongToItsPspAndAreFreedWhenItEnds) {
     EXPECT_EQ(find(blocks, p.psp)->size, 0x200);
     EXPECT_EQ(b.get(static_cast<uint16_t>(p.psp - 1), 8, 8), std::string("PROG\0\0\0\0", 8));
     EXPECT_EQ(find(blocks, p.environment)->owner, p.psp);
-    const uint16_t extra = allocate(b, 0x30);  // while the program is current: its own
+    const uint16_t extra = allocate(b, 0x30); // while the program is current: its own
     EXPECT_EQ(find(walk(b), extra)->owner, p.psp);
     expect_whole(b, 640);
 
@@ -210,11 +210,11 @@ TEST(Arena, AProgramAskingForAllGetsTheLargestBlock) {
     Booted b({5, 0}, 128);
     const pc::dos::CreatedProcess p = b.dos->create_process({"ALL.EXE", "", {}, 0});
     ASSERT_TRUE(p.ok());
-    EXPECT_EQ(b.m.mem.read16(pc::FarPtr{p.psp, 2}), 128u * 64u);  // PSP: top of its memory
+    EXPECT_EQ(b.m.mem.read16(pc::FarPtr{p.psp, 2}), 128u * 64u); // PSP: top of its memory
     EXPECT_EQ(walk(b).back().owner, p.psp);
     EXPECT_TRUE(b.call(0x4800, 1).cf());
     const pc::dos::CreatedProcess q = b.dos->create_process({"MORE.EXE", "", {}, 0x100});
     EXPECT_EQ(q.error, pc::dos::DosError::insufficient_memory);
 }
 
-}  // namespace
+} // namespace

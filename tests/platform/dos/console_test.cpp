@@ -8,8 +8,10 @@ using dos_test::Booted;
 using pc::dos::OutputStream;
 
 // Scan codes, set 1.
-constexpr uint8_t key_a = 0x1E, key_b = 0x30, key_h = 0x23, key_i = 0x17, key_x = 0x2D, key_c = 0x2E;
-constexpr uint8_t key_enter = 0x1C, key_backspace = 0x0E, key_esc = 0x01, key_f1 = 0x3B, key_ctrl = 0x1D;
+constexpr uint8_t key_a = 0x1E, key_b = 0x30, key_h = 0x23, key_i = 0x17, key_x = 0x2D,
+                  key_c = 0x2E;
+constexpr uint8_t key_enter = 0x1C, key_backspace = 0x0E, key_esc = 0x01, key_f1 = 0x3B,
+                  key_ctrl = 0x1D;
 
 void press(Booted& b, uint8_t scan) {
     ASSERT_TRUE(b.m.feed(scan));
@@ -18,7 +20,8 @@ void press(Booted& b, uint8_t scan) {
     b.m.cpu.checkpoint();
 }
 void type(Booted& b, std::initializer_list<uint8_t> scans) {
-    for (const uint8_t s : scans) press(b, s);
+    for (const uint8_t s : scans)
+        press(b, s);
 }
 void ctrl_c(Booted& b) {
     ASSERT_TRUE(b.m.feed(key_ctrl));
@@ -32,7 +35,8 @@ struct Copied {
     std::string out, err;
     explicit Copied(Booted& b) {
         b.dos->set_output_hook([this](OutputStream s, const uint8_t* p, std::size_t n) {
-            (s == OutputStream::standard_output ? out : err).append(reinterpret_cast<const char*>(p), n);
+            (s == OutputStream::standard_output ? out : err)
+                .append(reinterpret_cast<const char*>(p), n);
         });
     }
 };
@@ -49,7 +53,7 @@ TEST(ConsoleOutput, TabsGoToTheNextMultipleOfEightColumns) {
     b.call(0x0900, 0, 0, 0);
     EXPECT_EQ(b.screen_row(0), "A       B       C.......        D");
     EXPECT_EQ(b.screen_row(1), "        E");
-    EXPECT_EQ(copied.out, "A\tB\tC.......\tD\r\n\tE");  // the bytes as DOS received them
+    EXPECT_EQ(copied.out, "A\tB\tC.......\tD\r\n\tE"); // the bytes as DOS received them
     EXPECT_EQ(b.call(0x0200, 0, 0, '\t').al(), ' ');
 }
 
@@ -60,7 +64,7 @@ TEST(ConsoleOutput, HandlesOneAndTwoReachConAndTheirStreams) {
     EXPECT_EQ(b.write(2, "err\r\n"), 5);
     b.call(0x0200, 0, 0, '!');
     b.call(0x0600, 0, 0, '?');
-    EXPECT_EQ(b.write(4, "printer"), 7);  // PRN takes it, nothing shows
+    EXPECT_EQ(b.write(4, "printer"), 7); // PRN takes it, nothing shows
     EXPECT_EQ(b.screen_row(0), "out");
     EXPECT_EQ(b.screen_row(1), "err");
     EXPECT_EQ(b.screen_row(2), "!?");
@@ -72,7 +76,7 @@ TEST(ConsoleOutput, LookingForCtrlCIsNotAskingForAKey) {
     Booted b;
     KeyAsks asks;
     b.m.add_observer(&asks);
-    type(b, {key_a});  // a key waits: DOS sees it is no Ctrl-C and leaves it
+    type(b, {key_a}); // a key waits: DOS sees it is no Ctrl-C and leaves it
     EXPECT_EQ(b.write(1, "some output\r\n"), 13);
     b.put("more$");
     b.call(0x0900);
@@ -95,7 +99,7 @@ TEST(ConsoleOutput, CtrlCWhileWritingEndsTheProgramThroughInt23) {
     EXPECT_EQ(indos_at_exit, 0);
     EXPECT_EQ(b.indos(), 0);
     EXPECT_EQ(b.screen_row(0), "^C");
-    EXPECT_EQ(b.call(0x4D00).ax, 0x0100);  // ended by Ctrl-C
+    EXPECT_EQ(b.call(0x4D00).ax, 0x0100); // ended by Ctrl-C
 }
 
 TEST(ConsoleInput, BufferedInputEditsTheLine) {
@@ -111,7 +115,7 @@ TEST(ConsoleInput, BufferedInputEditsTheLine) {
 TEST(ConsoleInput, BufferedInputStopsAtItsSizeAndStartsAgainOnEsc) {
     Booted b;
     type(b, {key_x, key_esc, key_a, key_b, key_h, key_i, key_enter});
-    b.m.mem.write8(pc::FarPtr{dos_test::scratch, 0x100}, 3);  // two characters and the CR
+    b.m.mem.write8(pc::FarPtr{dos_test::scratch, 0x100}, 3); // two characters and the CR
     b.call(0x0A00, 0, 0, 0x100);
     EXPECT_EQ(b.m.mem.read8(pc::FarPtr{dos_test::scratch, 0x101}), 2);
     EXPECT_EQ(b.get(dos_test::scratch, 0x102, 3), "ab\r");
@@ -134,9 +138,9 @@ TEST(ConsoleInput, CharacterFunctionsEchoAndTestAsDosDoes) {
     EXPECT_TRUE(r.zf());
     type(b, {key_a, key_b, key_f1, key_x});
     EXPECT_EQ(b.call(0x0B00).al(), 0xFF);
-    EXPECT_EQ(b.call(0x0100).al(), 'a');  // with echo
-    EXPECT_EQ(b.call(0x0800).al(), 'b');  // without
-    EXPECT_EQ(b.call(0x0700).al(), 0);    // F1: 0, then its scan code
+    EXPECT_EQ(b.call(0x0100).al(), 'a'); // with echo
+    EXPECT_EQ(b.call(0x0800).al(), 'b'); // without
+    EXPECT_EQ(b.call(0x0700).al(), 0);   // F1: 0, then its scan code
     EXPECT_EQ(b.call(0x0700).al(), key_f1);
     r = b.call(0x0600, 0, 0, 0xFF);
     EXPECT_FALSE(r.zf());
@@ -168,4 +172,4 @@ TEST(ConsoleInput, FlushThrowsAwayWhatWasTypedBeforeTheRead) {
     EXPECT_EQ(b.call(0x0B00).al(), 0);
 }
 
-}  // namespace
+} // namespace

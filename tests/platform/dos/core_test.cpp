@@ -31,7 +31,7 @@ TEST(InDos, UpWhileDosCallsTheBiosAndDownAfterEveryCall) {
     EXPECT_EQ(b.indos(), 0);
     {
         Spy video(0x10);
-        b.call(0x0200, 0, 0, 'x');  // character output: one teletype call
+        b.call(0x0200, 0, 0, 'x'); // character output: one teletype call
         EXPECT_EQ(seen_indos, std::vector<int>{1});
     }
     EXPECT_EQ(b.indos(), 0);
@@ -41,7 +41,7 @@ TEST(InDos, UpWhileDosCallsTheBiosAndDownAfterEveryCall) {
         ASSERT_GE(h, 0);
         EXPECT_EQ(b.write(h, std::string(1000, 'a')), 1000);
         EXPECT_TRUE(b.close(h));
-        EXPECT_EQ(seen_indos, (std::vector<int>{1, 1, 1}));  // create, the write, close
+        EXPECT_EQ(seen_indos, (std::vector<int>{1, 1, 1})); // create, the write, close
     }
     EXPECT_EQ(b.indos(), 0);
     EXPECT_LT(b.open("missing.txt", 0), 0);
@@ -62,7 +62,8 @@ TEST(InDos, DownAgainWhenTheProgramEndsInsideItsCall) {
 TEST(EntryCharge, EveryCallCosts20MicrosecondsOfMachineTime) {
     Booted b;
     const uint64_t before = b.m.now();
-    for (int i = 0; i < 1000; ++i) b.call(0x3000);
+    for (int i = 0; i < 1000; ++i)
+        b.call(0x3000);
     const uint64_t spent = b.m.now() - before;
     EXPECT_NEAR(static_cast<double>(spent), static_cast<double>(pc::us_to_clocks(20000)), 1.0);
 }
@@ -70,12 +71,12 @@ TEST(EntryCharge, EveryCallCosts20MicrosecondsOfMachineTime) {
 TEST(EntryCharge, TicksFallInsideTheCallEvenWhenTheCallerDisabledInterrupts) {
     Booted b;
     const uint64_t tick = b.m.clock.next_tick_at();
-    (void)b.m.cpu.wait_until(tick - 5);  // just before the tick
+    (void)b.m.cpu.wait_until(tick - 5); // just before the tick
     const uint64_t delivered = b.m.cpu.deliveries();
     pc::cli();
     b.call(0x3000);
     EXPECT_EQ(b.m.cpu.deliveries(), delivered + 1);
-    EXPECT_FALSE(b.m.cpu.interrupts_enabled());  // DOS's IRET gave back the caller's IF
+    EXPECT_FALSE(b.m.cpu.interrupts_enabled()); // DOS's IRET gave back the caller's IF
     pc::sti();
 }
 
@@ -91,7 +92,8 @@ TEST(Version, ParsedAsDosReportsIt) {
         {"3", std::nullopt},        {"3.", std::nullopt},        {"3.x", std::nullopt},
         {"3.100", std::nullopt},    {"", std::nullopt},          {"35", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(pc::dos::parse_dos_version(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(pc::dos::parse_dos_version(c.text), c.expected) << c.text;
 }
 
 TEST(Version, Function30hReportsTheConfiguredVersion) {
@@ -113,7 +115,8 @@ TEST(CriticalErrorByte, PlacedAsEachVersionLaysItOut) {
                           {{3, 30}, -1, true},  {{5, 0}, -1, true}, {{6, 22}, -1, true}};
     for (const Case& c : cases) {
         Booted b(c.version);
-        const std::string name = std::to_string(c.version.major) + "." + std::to_string(c.version.minor);
+        const std::string name =
+            std::to_string(c.version.major) + "." + std::to_string(c.version.minor);
         const pc::Regs r = b.call(0x3400);
         const pc::FarPtr indos{r.es, r.bx};
         EXPECT_EQ(indos, b.dos->indos_address()) << name;
@@ -126,7 +129,7 @@ TEST(CriticalErrorByte, PlacedAsEachVersionLaysItOut) {
             EXPECT_EQ((pc::FarPtr{sda.ds, sda.si}), crit) << name;
             EXPECT_GT(sda.cx, sda.dx) << name;
         } else {
-            EXPECT_EQ(sda.al(), 0) << name;  // not a function of DOS 2
+            EXPECT_EQ(sda.al(), 0) << name; // not a function of DOS 2
         }
         // Not in DOS, the byte stays 0 while a call runs.
         EXPECT_EQ(b.m.mem.read8(crit), 0) << name;
@@ -144,14 +147,24 @@ TEST(CriticalErrorByte, FunctionsDos2LacksAnswerAsDos2) {
     EXPECT_EQ(b.call(0x5100).bx, b.dos->current_psp());
 }
 
+TEST(Version, FunctionsThisDosLacksDoNotSeemToSucceed) {
+    Booted b;
+    const pc::Regs exec = b.call(0x4B00);
+    EXPECT_TRUE(exec.cf());
+    EXPECT_EQ(exec.ax, 1);
+    EXPECT_EQ(b.call(0x0F00).al(), 0xFF);  // FCB open: failed
+    EXPECT_EQ(b.call(0x7700, 0x1234).al(), 0);
+    EXPECT_EQ(b.indos(), 0);
+}
+
 TEST(ExtendedError, AFailedCallLeavesItAndASuccessfulOneDoesNotClearIt) {
     Booted b;
     EXPECT_EQ(b.open("nothere.txt", 0), -2);
     pc::Regs r = b.call(0x5900);
     EXPECT_EQ(r.ax, 2);
-    EXPECT_EQ(r.bh(), 8);  // class: not found
-    EXPECT_EQ(r.bl(), 3);  // action: ask the user again
-    EXPECT_EQ(r.ch(), 2);  // locus: block device
+    EXPECT_EQ(r.bh(), 8); // class: not found
+    EXPECT_EQ(r.bl(), 3); // action: ask the user again
+    EXPECT_EQ(r.ch(), 2); // locus: block device
     b.call(0x3000);
     EXPECT_EQ(b.call(0x5900).ax, 2);
     EXPECT_EQ(b.open("nodir\\x.txt", 0), -3);
@@ -162,7 +175,8 @@ TEST(ExtendedError, SetBy5D0AFromTheFirstThreeWordsOfItsBlock) {
     Booted b;
     const std::array<uint16_t, 11> block{0x0005, 0x0304, 0x0200, 0, 0, 0x1111, 0, 0x2222, 0, 0, 0};
     for (std::size_t i = 0; i < block.size(); ++i)
-        b.m.mem.write16(pc::FarPtr{dos_test::scratch, static_cast<uint16_t>(0x200 + 2 * i)}, block[i]);
+        b.m.mem.write16(pc::FarPtr{dos_test::scratch, static_cast<uint16_t>(0x200 + 2 * i)},
+                        block[i]);
     EXPECT_FALSE(b.call(0x5D0A, 0, 0, 0x200).cf());
     const pc::Regs r = b.call(0x5900);
     EXPECT_EQ(r.ax, 5);
@@ -182,7 +196,8 @@ TEST(ListOfLists, HoldsTheFirstMcbBeforeItAndDosDevices) {
     EXPECT_EQ(first, b.dos->first_mcb());
     EXPECT_EQ(b.m.mem.read8(pc::FarPtr{first, 0}), 'M');
     EXPECT_EQ(b.get(r.es, static_cast<uint16_t>(r.bx + 0x22 + 10), 8), "NUL     ");
-    const pc::FarPtr con = pc::FarPtr::from_raw(b.m.mem.read32(pc::FarPtr{r.es, static_cast<uint16_t>(r.bx + 0x0C)}));
+    const pc::FarPtr con =
+        pc::FarPtr::from_raw(b.m.mem.read32(pc::FarPtr{r.es, static_cast<uint16_t>(r.bx + 0x0C)}));
     EXPECT_EQ(b.get(con.segment, static_cast<uint16_t>(con.offset + 10), 8), "CON     ");
 }
 
@@ -210,8 +225,9 @@ TEST(DtaAndPsp, SwitchedAndReadBack) {
     b.call(0x1A00, 0, 0, 0x0300);
     r = b.call(0x2F00);
     EXPECT_EQ((pc::FarPtr{r.es, r.bx}), (pc::FarPtr{dos_test::scratch, 0x0300}));
-    EXPECT_EQ(b.m.mem.read32(pc::FarPtr{b.dos->swappable_data_area().segment,
-                                        static_cast<uint16_t>(b.dos->swappable_data_area().offset + 0x0C)}),
+    EXPECT_EQ(b.m.mem.read32(
+                  pc::FarPtr{b.dos->swappable_data_area().segment,
+                             static_cast<uint16_t>(b.dos->swappable_data_area().offset + 0x0C)}),
               (pc::FarPtr{dos_test::scratch, 0x0300}).raw());
     b.call(0x5000, 0x4321);
     EXPECT_EQ(b.call(0x5100).bx, 0x4321);
@@ -222,7 +238,8 @@ TEST(DtaAndPsp, SwitchedAndReadBack) {
 
 TEST(DateAndTime, FromTheMachineClocksTimeOfDay) {
     Booted b;
-    while (b.m.now() < pc::ms_to_clocks(2500)) (void)b.m.cpu.wait_until(pc::ms_to_clocks(2500));
+    while (b.m.now() < pc::ms_to_clocks(2500))
+        (void)b.m.cpu.wait_until(pc::ms_to_clocks(2500));
     const std::time_t t = 1700000000 + 2;
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -235,22 +252,22 @@ TEST(DateAndTime, FromTheMachineClocksTimeOfDay) {
     EXPECT_EQ(h.ch(), tm.tm_hour);
     EXPECT_EQ(h.cl(), tm.tm_min);
     EXPECT_EQ(h.dh(), tm.tm_sec);
-    EXPECT_EQ(h.dl(), 50);  // 2.5 s: half a second in hundredths
+    EXPECT_EQ(h.dl(), 50); // 2.5 s: half a second in hundredths
 }
 
 TEST(DateAndTime, SetDateAndTimeCheckTheirArguments) {
     Booted b;
-    EXPECT_EQ(b.call(0x2B00, 0, 2023, 0x021E).al(), 0xFF);  // 30 February
+    EXPECT_EQ(b.call(0x2B00, 0, 2023, 0x021E).al(), 0xFF); // 30 February
     EXPECT_EQ(b.call(0x2B00, 0, 1979, 0x0101).al(), 0xFF);
-    EXPECT_EQ(b.call(0x2D00, 0, 0x1800, 0).al(), 0xFF);     // hour 24
-    EXPECT_EQ(b.call(0x2B00, 0, 2024, 0x021D).al(), 0);     // 29 February of a leap year
+    EXPECT_EQ(b.call(0x2D00, 0, 0x1800, 0).al(), 0xFF); // hour 24
+    EXPECT_EQ(b.call(0x2B00, 0, 2024, 0x021D).al(), 0); // 29 February of a leap year
     pc::Regs d = b.call(0x2A00);
     EXPECT_EQ(d.cx, 2024);
     EXPECT_EQ(d.dx, 0x021D);
-    EXPECT_EQ(b.call(0x2D00, 0, 0x0D1E, 0x0500).al(), 0);  // 13:30:05
+    EXPECT_EQ(b.call(0x2D00, 0, 0x0D1E, 0x0500).al(), 0); // 13:30:05
     const pc::Regs h = b.call(0x2C00);
     EXPECT_EQ(h.cx, 0x0D1E);
     EXPECT_EQ(h.dh(), 5);
 }
 
-}  // namespace
+} // namespace

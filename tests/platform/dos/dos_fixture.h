@@ -79,7 +79,8 @@ struct Booted {
     std::string get(uint16_t seg, uint16_t off, std::size_t n) {
         std::string s;
         for (std::size_t i = 0; i < n; ++i)
-            s.push_back(static_cast<char>(m.mem.read8(pc::FarPtr{seg, static_cast<uint16_t>(off + i)})));
+            s.push_back(
+                static_cast<char>(m.mem.read8(pc::FarPtr{seg, static_cast<uint16_t>(off + i)})));
         return s;
     }
     std::string asciz(uint16_t seg, uint16_t off) {
@@ -104,8 +105,10 @@ struct Booted {
     // Writes bytes through handle h (40h); the count written, or -error.
     int write(int h, const std::string& bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
-            m.mem.write8(pc::FarPtr{scratch, static_cast<uint16_t>(0x1000 + i)}, static_cast<uint8_t>(bytes[i]));
-        const pc::Regs r = call(0x4000, static_cast<uint16_t>(h), static_cast<uint16_t>(bytes.size()), 0x1000);
+            m.mem.write8(pc::FarPtr{scratch, static_cast<uint16_t>(0x1000 + i)},
+                         static_cast<uint8_t>(bytes[i]));
+        const pc::Regs r =
+            call(0x4000, static_cast<uint16_t>(h), static_cast<uint16_t>(bytes.size()), 0x1000);
         return r.cf() ? -int{r.ax} : int{r.ax};
     }
     // Reads up to n bytes through handle h (3Fh); what came, or "error N".
@@ -120,10 +123,12 @@ struct Booted {
     std::string screen_row(int row) {
         std::string s;
         for (int col = 0; col < 80; ++col)
-            s.push_back(static_cast<char>(m.mem.read8(pc::FarPtr{0xB800, static_cast<uint16_t>((row * 80 + col) * 2)})));
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+            s.push_back(static_cast<char>(
+                m.mem.read8(pc::FarPtr{0xB800, static_cast<uint16_t>((row * 80 + col) * 2)})));
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         return s;
     }
 };
 
-}  // namespace dos_test
+} // namespace dos_test

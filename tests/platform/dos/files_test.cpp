@@ -20,14 +20,15 @@ TEST(Files, DosPassesTextAndBinaryBytesUnchanged) {
     EXPECT_EQ(b.drive.read("TEXT.TXT"), text);
 
     // And a CR LF file from the host, with bytes after its Ctrl-Z, comes back as it is.
-    std::string binary = "a\r\nb\x1A" "after";
+    std::string binary = "a\r\nb\x1A"
+                         "after";
     binary += std::string("\0\xFF\x80", 3);
     b.drive.write("bin.dat", binary);
     const int r = b.open("bin.dat", 0);
     ASSERT_GE(r, 0);
     EXPECT_EQ(b.read(r, 4), "a\r\nb");
     EXPECT_EQ(b.read(r, 100), binary.substr(4));
-    EXPECT_EQ(b.read(r, 100), "");  // at the end: 0 bytes, no error
+    EXPECT_EQ(b.read(r, 100), ""); // at the end: 0 bytes, no error
     EXPECT_TRUE(b.close(r));
 }
 
@@ -41,17 +42,19 @@ TEST(Files, SeekFromEachOriginAndTruncateByWritingNothing) {
         int32_t offset;
         uint32_t expected;
     };
-    for (const Case c : {Case{0, 3, 3}, Case{1, 2, 5}, Case{2, 0, 10}, Case{2, -4, 6}, Case{1, -6, 0}}) {
+    for (const Case c :
+         {Case{0, 3, 3}, Case{1, 2, 5}, Case{2, 0, 10}, Case{2, -4, 6}, Case{1, -6, 0}}) {
         const auto off = static_cast<uint32_t>(c.offset);
-        const pc::Regs r = b.call(static_cast<uint16_t>(0x4200 | c.origin), static_cast<uint16_t>(h),
-                                  static_cast<uint16_t>(off >> 16), static_cast<uint16_t>(off));
+        const pc::Regs r =
+            b.call(static_cast<uint16_t>(0x4200 | c.origin), static_cast<uint16_t>(h),
+                   static_cast<uint16_t>(off >> 16), static_cast<uint16_t>(off));
         ASSERT_FALSE(r.cf());
         EXPECT_EQ((uint32_t{r.dx} << 16) | r.ax, c.expected) << int{c.origin} << " " << c.offset;
     }
     EXPECT_EQ(b.call(0x4203, static_cast<uint16_t>(h)).ax, 1);
     b.call(0x4200, static_cast<uint16_t>(h), 0, 4);
     EXPECT_EQ(b.read(h, 2), "45");
-    EXPECT_EQ(b.write(h, ""), 0);  // sets the end at the position
+    EXPECT_EQ(b.write(h, ""), 0); // sets the end at the position
     EXPECT_TRUE(b.close(h));
     EXPECT_EQ(b.drive.read("s.dat"), "012345");
 }
@@ -76,15 +79,27 @@ TEST(Files, FailedOpensReportDosErrorCodes) {
     struct Case {
         const char* name;
         uint8_t mode;
-        int expected;  // the handle's sign: error codes negative
+        int expected; // the handle's sign: error codes negative
     };
     const Case cases[] = {
-        {"missing.txt", 0, -2},        {"nodir\\exists.txt", 0, -3}, {"sub\\missing.txt", 0, -2},
-        {"exists.txt\\x", 0, -3},      {"sub", 0, -5},               {"ro.txt", 1, -5},
-        {"ro.txt", 2, -5},             {"exists.txt", 3, -12},       {"exists.txt", 0x47, -12},
-        {"D:\\exists.txt", 0, -3},     {"*.txt", 0, -2},             {"ex?sts.txt", 0, -2},
-        {"..\\exists.txt", 0, -3},     {"sub\\..\\..\\x", 0, -3},    {"", 0, -2},
-        {"ro.txt", 0, 5},              {"exists.txt", 0x42, 5},      {"C:\\sub\\..\\exists.txt", 2, 5},
+        {"missing.txt", 0, -2},
+        {"nodir\\exists.txt", 0, -3},
+        {"sub\\missing.txt", 0, -2},
+        {"exists.txt\\x", 0, -3},
+        {"sub", 0, -5},
+        {"ro.txt", 1, -5},
+        {"ro.txt", 2, -5},
+        {"exists.txt", 3, -12},
+        {"exists.txt", 0x47, -12},
+        {"D:\\exists.txt", 0, -3},
+        {"*.txt", 0, -2},
+        {"ex?sts.txt", 0, -2},
+        {"..\\exists.txt", 0, -3},
+        {"sub\\..\\..\\x", 0, -3},
+        {"", 0, -2},
+        {"ro.txt", 0, 5},
+        {"exists.txt", 0x42, 5},
+        {"C:\\sub\\..\\exists.txt", 2, 5},
     };
     for (const Case& c : cases) {
         const int h = b.open(c.name, c.mode);
@@ -105,7 +120,7 @@ TEST(Files, CreateDeleteAndRenameRefuseWhatDosRefuses) {
     EXPECT_EQ(b.create("sub"), -5);
     EXPECT_EQ(b.create("nodir\\new.txt"), -3);
     EXPECT_EQ(b.create("a*.txt"), -3);
-    EXPECT_EQ(b.call(0x5B00, 0, 0, b.put("old.txt")).ax, 80);  // create new over a file
+    EXPECT_EQ(b.call(0x5B00, 0, 0, b.put("old.txt")).ax, 80); // create new over a file
     EXPECT_EQ(b.drive.read("old.txt"), "x");
     for (const auto& [name, code] : std::vector<std::pair<const char*, uint16_t>>{
              {"missing.txt", 2}, {"ro.txt", 5}, {"sub", 5}, {"nodir\\x", 3}, {"*.txt", 2}}) {
@@ -171,8 +186,8 @@ TEST(Files, NamesThatDifferOnlyInCaseFindTheExistingFile) {
     b.drive.write("Hello.Txt", "hello");
     b.drive.write("SubDir/Inner.DAT", "inner");
     for (const char* name : {"Hello.Txt", "HELLO.TXT", "hello.txt", "C:hello.txt", "c:\\HELLO.txt",
-                             "\\hello.TXT", "subdir\\inner.dat", "SUBDIR/INNER.DAT", "C:\\SubDir\\INNER.dat",
-                             ".\\subdir\\..\\hello.txt", "HELLO.TXT."}) {
+                             "\\hello.TXT", "subdir\\inner.dat", "SUBDIR/INNER.DAT",
+                             "C:\\SubDir\\INNER.dat", ".\\subdir\\..\\hello.txt", "HELLO.TXT."}) {
         const int h = b.open(name, 0);
         ASSERT_GE(h, 0) << name;
         EXPECT_EQ(b.read(h, 20), std::string(name).find("nner") != std::string::npos ||
@@ -189,7 +204,8 @@ TEST(Files, NamesThatDifferOnlyInCaseFindTheExistingFile) {
     EXPECT_EQ(b.drive.read("Hello.Txt"), "new");
     EXPECT_FALSE(b.drive.exists("HELLO.TXT") && b.drive.read("HELLO.TXT") != "new");
     std::size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(b.drive.path)) files += e.is_regular_file() ? 1 : 0;
+    for (const auto& e : std::filesystem::directory_iterator(b.drive.path))
+        files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u);
     // A new file keeps the name as the program gave it.
     EXPECT_TRUE(b.close(b.create("NewFile.Dat")));
@@ -209,7 +225,7 @@ TEST(Files, DevicesOpenByName) {
     const int con = b.open("con", 1);
     EXPECT_EQ(b.write(con, "Hi"), 2);
     EXPECT_EQ(b.screen_row(0), "Hi");
-    EXPECT_EQ(out, "");  // CON opened anew is not standard output
+    EXPECT_EQ(out, ""); // CON opened anew is not standard output
     EXPECT_FALSE(b.drive.exists("NUL"));
     EXPECT_FALSE(b.drive.exists("con"));
 }
@@ -234,16 +250,16 @@ TEST(Files, EveryTransferIsOneBiosDiskCallCostingAMillisecondASector) {
     const int r = b.open("d.bin", 0);
     EXPECT_EQ(b.read(r, 513).size(), 513u);
     EXPECT_EQ(b.read(r, 4096).size(), 999u);
-    EXPECT_EQ(b.read(r, 10), "");  // nothing moved: no call
+    EXPECT_EQ(b.read(r, 10), ""); // nothing moved: no call
     EXPECT_TRUE(b.close(r));
     EXPECT_FALSE(b.call(0x4100, 0, 0, b.put("d.bin")).cf());
-    EXPECT_FALSE(b.call(0x3000).cf());  // no disk
+    EXPECT_FALSE(b.call(0x3000).cf()); // no disk
     (void)disk_hook.unhook();
     EXPECT_EQ(disk_sectors, (std::vector<int>{1, 2, 1, 1, 1, 2, 2, 1, 1}));
     const uint64_t spent = b.m.now() - t0;
     const uint64_t disk = pc::ms_to_clocks(12);
     EXPECT_GE(spent, disk);
-    EXPECT_LT(spent, disk + pc::ms_to_clocks(1));  // and the 20 us entry charges
+    EXPECT_LT(spent, disk + pc::ms_to_clocks(1)); // and the 20 us entry charges
 }
 
 // Find first and next.
@@ -253,15 +269,16 @@ struct Found {
     uint32_t size;
 };
 
-std::vector<Found> find_all(Booted& b, const std::string& pattern, uint16_t attributes, uint16_t dta_off = 0x800,
-                            uint16_t* last_error = nullptr) {
+std::vector<Found> find_all(Booted& b, const std::string& pattern, uint16_t attributes,
+                            uint16_t dta_off = 0x800, uint16_t* last_error = nullptr) {
     b.call(0x1A00, 0, 0, dta_off);
     std::vector<Found> found;
     pc::Regs r = b.call(0x4E00, 0, attributes, b.put(pattern));
     while (!r.cf()) {
-        found.push_back({b.asciz(dos_test::scratch, static_cast<uint16_t>(dta_off + 0x1E)),
-                         b.m.mem.read8(pc::FarPtr{dos_test::scratch, static_cast<uint16_t>(dta_off + 0x15)}),
-                         b.m.mem.read32(pc::FarPtr{dos_test::scratch, static_cast<uint16_t>(dta_off + 0x1A)})});
+        found.push_back(
+            {b.asciz(dos_test::scratch, static_cast<uint16_t>(dta_off + 0x1E)),
+             b.m.mem.read8(pc::FarPtr{dos_test::scratch, static_cast<uint16_t>(dta_off + 0x15)}),
+             b.m.mem.read32(pc::FarPtr{dos_test::scratch, static_cast<uint16_t>(dta_off + 0x1A)})});
         r = b.call(0x4F00);
     }
     if (last_error) *last_error = r.ax;
@@ -270,7 +287,8 @@ std::vector<Found> find_all(Booted& b, const std::string& pattern, uint16_t attr
 
 std::string names(const std::vector<Found>& found) {
     std::string s;
-    for (const Found& f : found) s += (s.empty() ? "" : " ") + f.name;
+    for (const Found& f : found)
+        s += (s.empty() ? "" : " ") + f.name;
     return s;
 }
 
@@ -280,7 +298,7 @@ TEST(Find, FirstAndNextOverTheDirectory) {
     b.drive.write("B.TXT", "");
     b.drive.write("c.dat", "x");
     b.drive.write("noext", "x");
-    b.drive.write("a long name.txt", "x");    // no 8.3 form: DOS cannot see it
+    b.drive.write("a long name.txt", "x"); // no 8.3 form: DOS cannot see it
     b.drive.write("toolongname.txt", "x");
     std::filesystem::create_directory(b.drive.path / "sub");
     b.drive.write("sub/inside.txt", "in");
@@ -301,7 +319,8 @@ TEST(Find, FirstAndNextOverTheDirectory) {
         {"sub\\*.txt", 0, "inside.txt"},
         {"*.", 0x10, "noext sub"},
     };
-    for (const Case& c : cases) EXPECT_EQ(names(find_all(b, c.pattern, c.attributes)), c.expected) << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(names(find_all(b, c.pattern, c.attributes)), c.expected) << c.pattern;
 
     const std::vector<Found> found = find_all(b, "a.txt", 0);
     ASSERT_EQ(found.size(), 1u);
@@ -317,19 +336,21 @@ TEST(Find, NoMatchAndBadPathsReportErrors) {
         const char* pattern;
         uint16_t first_error;
     };
-    for (const Case c : {Case{"*.xyz", 18}, Case{"none.txt", 2}, Case{"nodir\\*.*", 3}, Case{"a.txt\\*.*", 3}}) {
+    for (const Case c :
+         {Case{"*.xyz", 18}, Case{"none.txt", 2}, Case{"nodir\\*.*", 3}, Case{"a.txt\\*.*", 3}}) {
         uint16_t error = 0;
         EXPECT_TRUE(find_all(b, c.pattern, 0, 0x800, &error).empty()) << c.pattern;
         EXPECT_EQ(error, c.first_error) << c.pattern;
     }
     uint16_t error = 0;
     EXPECT_EQ(find_all(b, "*.txt", 0, 0x800, &error).size(), 1u);
-    EXPECT_EQ(error, 18);  // find next at the end
+    EXPECT_EQ(error, 18); // find next at the end
 }
 
 TEST(Find, EachDtaCarriesItsOwnSearch) {
     Booted b;
-    for (const char* n : {"a1.txt", "a2.txt", "a3.txt", "b1.dat", "b2.dat"}) b.drive.write(n, "");
+    for (const char* n : {"a1.txt", "a2.txt", "a3.txt", "b1.dat", "b2.dat"})
+        b.drive.write(n, "");
     b.call(0x1A00, 0, 0, 0x800);
     ASSERT_FALSE(b.call(0x4E00, 0, 0, b.put("*.txt")).cf());
     b.call(0x1A00, 0, 0, 0x900);
@@ -346,4 +367,4 @@ TEST(Find, EachDtaCarriesItsOwnSearch) {
     EXPECT_EQ(b.asciz(dos_test::scratch, 0x81E), "a3.txt");
 }
 
-}  // namespace
+} // namespace

@@ -9,13 +9,17 @@ namespace {
 using dos_test::Booted;
 using pc::FarPtr;
 
-uint8_t jft(Booted& b, uint16_t psp, int h) { return b.m.mem.read8(FarPtr{psp, static_cast<uint16_t>(0x18 + h)}); }
+uint8_t jft(Booted& b, uint16_t psp, int h) {
+    return b.m.mem.read8(FarPtr{psp, static_cast<uint16_t>(0x18 + h)});
+}
 
 // The reference count of the system file table entry named in FCB form, "AFILE   TXT".
 int sft_refs(Booted& b, const std::string& fcb_name) {
     const pc::Regs r = b.call(0x5200);
-    const FarPtr sft = FarPtr::from_raw(b.m.mem.read32(FarPtr{r.es, static_cast<uint16_t>(r.bx + 4)}));
-    const uint16_t count = b.m.mem.read16(FarPtr{sft.segment, static_cast<uint16_t>(sft.offset + 4)});
+    const FarPtr sft =
+        FarPtr::from_raw(b.m.mem.read32(FarPtr{r.es, static_cast<uint16_t>(r.bx + 4)}));
+    const uint16_t count =
+        b.m.mem.read16(FarPtr{sft.segment, static_cast<uint16_t>(sft.offset + 4)});
     int refs = 0;
     for (uint16_t i = 0; i < count; ++i) {
         const uint16_t e = static_cast<uint16_t>(sft.offset + 6 + i * 0x3B);
@@ -28,7 +32,8 @@ int sft_refs(Booted& b, const std::string& fcb_name) {
 TEST(Psp, BeginsWithInt20AndHoldsTheProgramsSetting) {
     Booted b;
     const uint16_t root = b.dos->current_psp();
-    const pc::dos::CreatedProcess p = b.dos->create_process({"prog.exe", " 480", {"A=1", "B=2"}, 0x300});
+    const pc::dos::CreatedProcess p =
+        b.dos->create_process({"prog.exe", " 480", {"A=1", "B=2"}, 0x300});
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(b.m.mem.read16(FarPtr{p.psp, 0}), 0x20CD);
     EXPECT_EQ(b.m.mem.read16(FarPtr{p.psp, 2}), p.psp + 0x300);
@@ -41,7 +46,8 @@ TEST(Psp, BeginsWithInt20AndHoldsTheProgramsSetting) {
     EXPECT_EQ(b.get(p.environment, 0, 23), std::string("A=1\0B=2\0\0\x01\0C:\\PROG.EXE\0", 23));
     EXPECT_EQ(b.m.mem.read32(FarPtr{p.psp, 0x0E}), b.m.getvect(0x23).raw());
     // Handles 0-4 come from the parent; the rest are free.
-    for (int h = 0; h < 20; ++h) EXPECT_EQ(jft(b, p.psp, h), h < 5 ? jft(b, root, h) : 0xFF) << h;
+    for (int h = 0; h < 20; ++h)
+        EXPECT_EQ(jft(b, p.psp, h), h < 5 ? jft(b, root, h) : 0xFF) << h;
     EXPECT_EQ(b.dos->current_psp(), p.psp);
     const pc::Regs dta = b.call(0x2F00);
     EXPECT_EQ((FarPtr{dta.es, dta.bx}), (FarPtr{p.psp, 0x80}));
@@ -57,7 +63,7 @@ TEST(Psp, RootHandlesAreConAuxAndPrn) {
     EXPECT_EQ(sft_refs(b, "PRN        "), 1);
     const pc::dos::CreatedProcess p = b.dos->create_process({"P.EXE", "", {}, 0x100});
     ASSERT_TRUE(p.ok());
-    EXPECT_EQ(sft_refs(b, "CON        "), 6);  // inherited handles share the entries
+    EXPECT_EQ(sft_refs(b, "CON        "), 6); // inherited handles share the entries
     b.call(0x4C00);
     EXPECT_EQ(sft_refs(b, "CON        "), 3);
 }
@@ -74,7 +80,7 @@ TEST(HandleTables, AFileBelongsToThePspCurrentWhenItWasOpened) {
     EXPECT_EQ(jft(b, root, 5), 0xFF);
 
     b.call(0x5000, root);
-    EXPECT_EQ(b.write(5, "x"), -6);  // the root has no handle 5
+    EXPECT_EQ(b.write(5, "x"), -6); // the root has no handle 5
     const int hr = b.create("rfile.txt");
     ASSERT_EQ(hr, 5);
     EXPECT_EQ(b.write(hr, "from root"), 9);
@@ -82,7 +88,7 @@ TEST(HandleTables, AFileBelongsToThePspCurrentWhenItWasOpened) {
     b.call(0x5000, a.psp);
     EXPECT_EQ(b.write(5, "!"), 1);
     EXPECT_EQ(sft_refs(b, "AFILE   TXT"), 1);
-    b.call(0x4C00);  // A ends: its handles are closed, the root's stay
+    b.call(0x4C00); // A ends: its handles are closed, the root's stay
     EXPECT_EQ(b.dos->current_psp(), root);
     EXPECT_EQ(sft_refs(b, "AFILE   TXT"), 0);
     EXPECT_EQ(b.drive.read("afile.txt"), "from a!");
@@ -94,12 +100,13 @@ TEST(HandleTables, AFileBelongsToThePspCurrentWhenItWasOpened) {
 TEST(HandleTables, TwentyEntriesThenTooManyOpenFiles) {
     Booted b;
     b.drive.write("f.txt", "x");
-    for (int h = 5; h < 20; ++h) EXPECT_EQ(b.open("f.txt", 0), h);
+    for (int h = 5; h < 20; ++h)
+        EXPECT_EQ(b.open("f.txt", 0), h);
     EXPECT_EQ(b.open("f.txt", 0), -4);
     EXPECT_EQ(b.create("g.txt"), -4);
-    EXPECT_EQ(b.call(0x4500, 1).ax, 4);  // no handle left for a dup either
+    EXPECT_EQ(b.call(0x4500, 1).ax, 4); // no handle left for a dup either
     EXPECT_TRUE(b.close(9));
-    EXPECT_EQ(b.open("f.txt", 0), 9);  // the lowest free handle
+    EXPECT_EQ(b.open("f.txt", 0), 9); // the lowest free handle
 }
 
 TEST(HandleTables, BadHandlesAreRefused) {
@@ -135,7 +142,7 @@ TEST(HandleTables, DupSharesThePositionAndForceDupRedirects) {
         copied.append(reinterpret_cast<const char*>(p), n);
     });
     const int saved = static_cast<int>(b.call(0x4500, 1).ax);
-    EXPECT_FALSE(b.call(0x4600, static_cast<uint16_t>(h), 1).cf());  // handle 1 to the file
+    EXPECT_FALSE(b.call(0x4600, static_cast<uint16_t>(h), 1).cf()); // handle 1 to the file
     EXPECT_EQ(b.write(1, " three"), 6);
     EXPECT_EQ(copied, "");
     EXPECT_FALSE(b.call(0x4600, static_cast<uint16_t>(saved), 1).cf());
@@ -170,7 +177,7 @@ TEST(Termination, CodeVectorsAndParentComeBack) {
     const pc::Regs dta = b.call(0x2F00);
     EXPECT_EQ((FarPtr{dta.es, dta.bx}), (FarPtr{root, 0x80}));
     EXPECT_EQ(b.call(0x4D00).ax, 0x002A);
-    EXPECT_EQ(b.call(0x4D00).ax, 0);  // read once
+    EXPECT_EQ(b.call(0x4D00).ax, 0); // read once
 
     ASSERT_TRUE(b.dos->create_process({"Q.EXE", "", {}, 0x100}).ok());
     pc::Regs r;
@@ -236,7 +243,7 @@ TEST(Install, RemovingDosPutsBackTheVectorsItTook) {
         ASSERT_NE(dos, nullptr);
         EXPECT_EQ(pc::dos::installed(m), dos.get());
         EXPECT_NE(m.getvect(0x21), before);
-        EXPECT_EQ(pc::dos::install(m, {}), nullptr);  // one DOS a machine
+        EXPECT_EQ(pc::dos::install(m, {}), nullptr); // one DOS a machine
     }
     EXPECT_EQ(pc::dos::installed(m), nullptr);
     EXPECT_EQ(m.getvect(0x21), before);
@@ -245,4 +252,4 @@ TEST(Install, RemovingDosPutsBackTheVectorsItTook) {
     EXPECT_EQ(pc::dos::install(m, small), nullptr);
 }
 
-}  // namespace
+} // namespace
