@@ -32,7 +32,8 @@ struct Rect {
 // A decimal number as atoi reads it: leading white space, an optional sign, then digits up to the
 // first other character. Saturates instead of overflowing; such a number is out of range anyway.
 int32_t read_number(const char* s) {
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+        ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') negative = *s++ == '-';
     int32_t value = 0;
@@ -42,7 +43,9 @@ int32_t read_number(const char* s) {
     return negative ? -value : value;
 }
 
-bool ends_screen(const char* line) { return line[0] == '>' || line[0] == '<'; }
+bool ends_screen(const char* line) {
+    return line[0] == '>' || line[0] == '<';
+}
 
 // Reads the next text line of the screen that starts at the file's position into line; false at
 // the screen's end. The first line of a defined screen is text whatever it begins with.
@@ -141,7 +144,8 @@ int16_t tv_help(int16_t n) {
     char line[line_size];
     int16_t count = 0;
     crt::fseek(f, offset, SEEK_SET);
-    while (next_text_line(f, line, count == 0, defined)) ++count;
+    while (next_text_line(f, line, count == 0, defined))
+        ++count;
 
     // Fit the window: move it up when its bottom border would pass row 23.
     auto bottom = static_cast<int16_t>(tv_help_row + count);

@@ -22,7 +22,9 @@ constexpr int16_t line_double_ends = 4;
 constexpr int16_t choice_gap = 5; // from the end of one box menu choice to the next one's text
 
 // A null text counts as empty, so a record with a missing string draws nothing there.
-int16_t length(const char* s) { return s == nullptr ? 0 : static_cast<int16_t>(std::strlen(s)); }
+int16_t length(const char* s) {
+    return s == nullptr ? 0 : static_cast<int16_t>(std::strlen(s));
+}
 
 void put_text(int16_t row, int16_t col, const char* s, int16_t attr) {
     if (s != nullptr) tv_put_string(row, col, s, attr);
@@ -32,7 +34,9 @@ uint8_t upper(uint8_t ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 'a' + 'A') : ch;
 }
 
-bool is_separator(const tv_menu_item& item) { return item.text == nullptr; }
+bool is_separator(const tv_menu_item& item) {
+    return item.text == nullptr;
+}
 
 // The index of the item's hot letter in its text, or -1 when it has none (a separator, or an
 // index outside the text).
@@ -102,7 +106,8 @@ struct BarMenu {
         const int16_t i = current();
         tv_color_area(item_row(i), static_cast<int16_t>(col - 1), item_row(i),
                       static_cast<int16_t>(col + width), bar ? tv_bar_attr : tv_menu_attr);
-        if (tv_hot_keys != 0) put_hot_letter(items[i], item_row(i), col, bar ? tv_hot_bar_attr : tv_hot_attr);
+        if (tv_hot_keys != 0)
+            put_hot_letter(items[i], item_row(i), col, bar ? tv_hot_bar_attr : tv_hot_attr);
     }
 
     // Moves the bar one item down (forward) or up, past separators, wrapping at either end; the
@@ -111,11 +116,13 @@ struct BarMenu {
         paint_line(false);
         int16_t i = current();
         if (forward) {
-            do ++i;
+            do
+                ++i;
             while (i < count && is_separator(items[i]));
             if (i >= count) i = 0;
         } else {
-            do --i;
+            do
+                --i;
             while (i >= 0 && is_separator(items[i]));
             if (i < 0) i = static_cast<int16_t>(count - 1);
         }
@@ -165,7 +172,8 @@ struct BoxMenu {
     // Column of choice i's text.
     int16_t text_col(int16_t i) const {
         int16_t t = col;
-        for (int16_t k = 0; k < i; ++k) t = static_cast<int16_t>(t + length(items[k].text) + choice_gap);
+        for (int16_t k = 0; k < i; ++k)
+            t = static_cast<int16_t>(t + length(items[k].text) + choice_gap);
         return t;
     }
 
@@ -252,7 +260,8 @@ int16_t tv_bar_menu(tv_bar_menu_def* menu, const tv_menu_item* items, tv_exit_ke
     if (menu->current < 0 || menu->current >= m.count) menu->current = 0;
     if (m.width == 0) {
         for (int16_t i = 0; i < m.count; ++i) {
-            if (!is_separator(items[i]) && length(items[i].text) > m.width) m.width = length(items[i].text);
+            if (!is_separator(items[i]) && length(items[i].text) > m.width)
+                m.width = length(items[i].text);
         }
     }
     draw_bar_menu(m);

@@ -44,12 +44,12 @@ struct tv_box_menu_def {
     const char* title1; // the message lines; "" leaves a line out (never null)
     const char* title2;
     const char* title3;
-    int8_t current;   // the current choice on entry and on return
-    int8_t row;       // screen row of the choice texts
-    int8_t col;       // screen column of the first choice's text
-    int8_t count;     // choices
-    uint8_t explode;  // 1 = the outer box explodes open
-    uint8_t help;     // help screen of the menu, 0 = none
+    int8_t current;  // the current choice on entry and on return
+    int8_t row;      // screen row of the choice texts
+    int8_t col;      // screen column of the first choice's text
+    int8_t count;    // choices
+    uint8_t explode; // 1 = the outer box explodes open
+    uint8_t help;    // help screen of the menu, 0 = none
 };
 
 // Settings [initial values]. The application may change them between calls.

@@ -11,8 +11,8 @@
 
 using tavo_test::Cell;
 using tavo_test::KeyFeeder;
-using tavo_test::Screen;
 using tavo_test::ScratchDrive;
+using tavo_test::Screen;
 using tavo_test::TavoMachine;
 using tavo_test::text_at;
 namespace key = tavo_test::key;
@@ -26,7 +26,8 @@ const std::vector<std::string> four_line_file = {">1", "First line", "Second lin
 // A screen of n text lines "Line 1" ... "Line n" as screen 1.
 std::vector<std::string> screen_of(int n) {
     std::vector<std::string> lines{">1"};
-    for (int i = 1; i <= n; ++i) lines.push_back("Line " + std::to_string(i));
+    for (int i = 1; i <= n; ++i)
+        lines.push_back("Line " + std::to_string(i));
     lines.emplace_back("<");
     return lines;
 }
@@ -209,7 +210,8 @@ TEST(TavoHelp, MissingFileShowsNothingAndIsNotLookedForAgain) {
         EXPECT_EQ(tv_help(1), 0);
         EXPECT_EQ(tv_help_loaded, 1);
         EXPECT_EQ(tv_screen_top, -1);
-        for (const int32_t at : tv_help_index) ASSERT_EQ(at, 0);
+        for (const int32_t at : tv_help_index)
+            ASSERT_EQ(at, 0);
     });
     EXPECT_FALSE(keys.ran_out());
     EXPECT_EQ(tm.screen(), start);
@@ -235,9 +237,9 @@ TEST(TavoHelp, IndexKeepsTheOffsetOfEachScreensFirstLine) {
     // Offsets with CR LF line ends: ">1" 0, "One" 4, "<" 9, ">250" 12, "Hidden" 18,
     // ">  12 blanks first" 26, "Twelve" 46, ">+3rd" 54, "Three" 61, ">-5" 68, "Minus" 73,
     // ">199" 80, "Last" 86, ">200" 92, "Beyond" 98, ">x" 106, "Zero" 110.
-    drive.write_lines("tavo.hlp", {">1", "One", "<", ">250", "Hidden", ">  12 blanks first",
-                                   "Twelve", ">+3rd", "Three", ">-5", "Minus", ">199", "Last",
-                                   ">200", "Beyond", ">x", "Zero"});
+    drive.write_lines("tavo.hlp",
+                      {">1", "One", "<", ">250", "Hidden", ">  12 blanks first", "Twelve", ">+3rd",
+                       "Three", ">-5", "Minus", ">199", "Last", ">200", "Beyond", ">x", "Zero"});
     TavoMachine tm;
     tm.run([] {
         EXPECT_EQ(tv_load_help_index(), 0); // the result of closing the file
@@ -285,7 +287,8 @@ TEST(TavoHelp, ScreenEndsAtTheNextMarkerOrTheEndOfTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
         ScratchDrive drive;
-        drive.write_lines("tavo.hlp", {">1", "A", "B", ">2", "C", "<", "not shown", ">3", "D", "E", "F"});
+        drive.write_lines("tavo.hlp",
+                          {">1", "A", "B", ">2", "C", "<", "not shown", ">3", "D", "E", "F"});
         TavoMachine tm;
         KeyFeeder keys(tm, {key::esc});
         tm.run([&] {
@@ -326,7 +329,8 @@ TEST(TavoHelp, UndefinedScreenShowsTheStartOfTheFile) {
         EXPECT_EQ(text_at(open, 3, 34, 8), "\xB5 Help \xC6");
         EXPECT_EQ(tavo_test::cell_of(open, c.bottom, 17).ch, 0xC8);
         if (c.first_row != nullptr) {
-            EXPECT_EQ(text_at(open, 4, 19, static_cast<int>(std::strlen(c.first_row))), c.first_row);
+            EXPECT_EQ(text_at(open, 4, 19, static_cast<int>(std::strlen(c.first_row))),
+                      c.first_row);
         }
     }
 }
@@ -380,14 +384,10 @@ TEST(TavoHelp, ArrowKeysMoveTheWindowWithinTheScreen) {
         int16_t row_after, col_after;
     };
     const Case cases[] = {
-        {"up", 4, 19, key::up, 2, 19},
-        {"up at row 0", 1, 19, key::up, 1, 19},
-        {"down", 4, 19, key::down, 6, 19},
-        {"down to row 24", 22, 19, key::down, 23, 19},
-        {"left", 4, 19, key::left, 4, 17},
-        {"left at column 0", 4, 2, key::left, 4, 2},
-        {"right", 4, 19, key::right, 4, 21},
-        {"right to column 79", 4, 37, key::right, 4, 38},
+        {"up", 4, 19, key::up, 2, 19},       {"up at row 0", 1, 19, key::up, 1, 19},
+        {"down", 4, 19, key::down, 6, 19},   {"down to row 24", 22, 19, key::down, 23, 19},
+        {"left", 4, 19, key::left, 4, 17},   {"left at column 0", 4, 2, key::left, 4, 2},
+        {"right", 4, 19, key::right, 4, 21}, {"right to column 79", 4, 37, key::right, 4, 38},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,8 +12,8 @@
 
 using tavo_test::Cell;
 using tavo_test::KeyFeeder;
-using tavo_test::Screen;
 using tavo_test::ScratchDrive;
+using tavo_test::Screen;
 using tavo_test::TavoMachine;
 using tavo_test::text_at;
 namespace key = tavo_test::key;
@@ -39,7 +39,9 @@ const tv_menu_item main_items[] = {
     {"Future Value Demo", 0, 0},
     {"Exit", 1, 0},
 };
-tv_bar_menu_def main_menu() { return {"Main Menu", 10, 32, 0, 4, 2, 0, 0}; }
+tv_bar_menu_def main_menu() {
+    return {"Main Menu", 10, 32, 0, 4, 2, 0, 0};
+}
 
 // Five lines with a separator third.
 const tv_menu_item separated_items[] = {
@@ -55,8 +57,8 @@ struct BarRun {
 
 // Runs a bar menu on a fresh machine with the given keys.
 template <class Setup>
-BarRun run_bar(TavoMachine& tm, tv_bar_menu_def def, const tv_menu_item* items,
-               tv_exit_keys keys, Setup setup) {
+BarRun run_bar(TavoMachine& tm, tv_bar_menu_def def, const tv_menu_item* items, tv_exit_keys keys,
+               Setup setup) {
     BarRun out;
     tm.run([&] {
         setup();
@@ -187,7 +189,8 @@ TEST(TavoBarMenu, MovesSkipSeparatorsAndWrap) {
         KeyFeeder keys(tm, {});
         BarRun r;
         tm.run([&] {
-            for (const uint16_t k : c.moves) tm.push_key(k);
+            for (const uint16_t k : c.moves)
+                tm.push_key(k);
             tm.push_key(key::enter);
             tv_bar_menu_def def = separated_menu(2, c.start);
             r.result = tv_bar_menu(&def, separated_items, no_exit_keys());
@@ -431,8 +434,8 @@ struct BoxRun {
 };
 
 template <class Setup>
-BoxRun run_box(TavoMachine& tm, tv_box_menu_def def, const tv_menu_item* items,
-               tv_exit_keys keys, Setup setup) {
+BoxRun run_box(TavoMachine& tm, tv_box_menu_def def, const tv_menu_item* items, tv_exit_keys keys,
+               Setup setup) {
     BoxRun out;
     tm.run([&] {
         setup();
@@ -507,7 +510,8 @@ TEST(TavoBoxMenu, MovesWrapBothWays) {
         KeyFeeder keys(tm, {});
         BoxRun r;
         tm.run([&] {
-            for (const uint16_t k : c.moves) tm.push_key(k);
+            for (const uint16_t k : c.moves)
+                tm.push_key(k);
             tm.push_key(key::enter);
             tv_box_menu_def def{"Well?", "", "", c.start, 8, 20, 3, 0, 0};
             r.result = tv_box_menu(&def, three, no_exit_keys());
@@ -529,7 +533,8 @@ TEST(TavoBoxMenu, UpAndDownFlagsReturn) {
     tv_exit_keys keys = no_exit_keys();
     keys.up = 1;
     keys.down = 1;
-    for (const auto& [k, want] : {std::pair{key::up, int16_t{-1}}, std::pair{key::down, int16_t{-2}}}) {
+    for (const auto& [k, want] :
+         {std::pair{key::up, int16_t{-1}}, std::pair{key::down, int16_t{-2}}}) {
         TavoMachine tm;
         KeyFeeder feed(tm, {k});
         const BoxRun r = run_box(tm, exit_question(), yes_no, keys, [] {});
@@ -590,6 +595,37 @@ TEST(TavoBoxMenu, F1ShowsTheChoicesHelpThenTheMenus) {
     ASSERT_EQ(feed.typed(), 6u);
     EXPECT_EQ(text_at(feed.before(1), 4, 19, 9), "Menu help");
     EXPECT_EQ(text_at(feed.before(4), 4, 19, 7), "No help");
+}
+
+// An exploding menu opens out from its centre and ends as the still one is drawn.
+TEST(TavoMenus, ExplodingBoxEndsAsTheStillOne) {
+    const auto final_screen = [](uint8_t explode, bool bar, std::size_t* frames) {
+        TavoMachine tm;
+        tavo_test::FrameRecorder recorder(tm);
+        KeyFeeder keys(tm, {key::esc});
+        tm.run([&] {
+            if (bar) {
+                tv_bar_menu_def def = main_menu();
+                def.explode = explode;
+                tv_bar_menu(&def, main_items, no_exit_keys());
+            } else {
+                tv_box_menu_def def = exit_question();
+                def.explode = explode;
+                tv_box_menu(&def, yes_no, no_exit_keys());
+            }
+        });
+        *frames = recorder.frames.size();
+        return tm.screen();
+    };
+    for (const bool bar : {true, false}) {
+        SCOPED_TRACE(bar ? "bar menu" : "box menu");
+        std::size_t still_frames = 0;
+        std::size_t exploding_frames = 0;
+        const Screen still = final_screen(0, bar, &still_frames);
+        const Screen exploded = final_screen(1, bar, &exploding_frames);
+        EXPECT_EQ(exploded, still);
+        EXPECT_GT(exploding_frames, still_frames + 3); // the steps of the growing box
+    }
 }
 
 } // namespace

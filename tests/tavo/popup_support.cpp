@@ -12,12 +12,13 @@ namespace {
 constexpr int max_extra_escapes = 64;
 } // namespace
 
-KeyFeeder::KeyFeeder(TavoMachine& tm, std::initializer_list<uint16_t> keys)
-    : tm_(tm), keys_(keys) {
+KeyFeeder::KeyFeeder(TavoMachine& tm, std::initializer_list<uint16_t> keys) : tm_(tm), keys_(keys) {
     tm_.machine().add_observer(this);
 }
 
-KeyFeeder::~KeyFeeder() { tm_.machine().remove_observer(this); }
+KeyFeeder::~KeyFeeder() {
+    tm_.machine().remove_observer(this);
+}
 
 bool KeyFeeder::key_waiting() {
     pc::Memory& mem = tm_.machine().mem;
@@ -63,7 +64,8 @@ void ScratchDrive::write_lines(const std::string& name, const std::vector<std::s
 
 std::string text_at(const Screen& s, int row, int col, int n) {
     std::string text;
-    for (int i = 0; i < n; ++i) text.push_back(static_cast<char>(s[static_cast<std::size_t>(row * 160 + (col + i) * 2)]));
+    for (int i = 0; i < n; ++i)
+        text.push_back(static_cast<char>(s[static_cast<std::size_t>(row * 160 + (col + i) * 2)]));
     return text;
 }
 

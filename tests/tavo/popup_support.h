@@ -30,7 +30,9 @@ inline constexpr uint16_t f5 = 0x3F00;
 inline constexpr uint16_t f12 = 0x8600;
 inline constexpr uint16_t ctrl_c = 0x2E03;
 // A letter key with its character (the scan code does not matter to TAVO's hot letters).
-constexpr uint16_t letter(char c) { return static_cast<uint16_t>(0x1E00 | static_cast<uint8_t>(c)); }
+constexpr uint16_t letter(char c) {
+    return static_cast<uint16_t>(0x1E00 | static_cast<uint8_t>(c));
+}
 } // namespace key
 
 // Types the given keys into the BIOS buffer one at a time, each when the program asks for a key
