@@ -1,4 +1,4 @@
-// DOS on the PC stand-in: INT 21h and its companions (20h, 22h, 23h, 24h, 27h, 28h), as native
+// DOS on the PC stand-in: INT 21h and its companions (20h, 22h, 23h, 24h, 28h, 29h, 2Fh), as native
 // handlers installed on a Machine. DOS reaches the devices only through the BIOS: console output
 // through INT 10h 0Eh, console input through INT 16h, file data inside INT 13h calls.
 //
@@ -158,7 +158,7 @@ class Dos {
 };
 
 // Installs DOS on m: its data in low memory, the memory arena up to config.memory_kb, the root
-// process, and the vectors 20h-28h (21h: the DOS services). DOS stays installed while the
+// process, and the vectors 20h-24h, 28h, 29h and 2Fh (21h: the services). DOS stays installed while the
 // returned object lives; destroying it (before its machine) puts back the vectors that still
 // point at DOS.
 // nullptr when memory_kb is out of range or the machine has no handler address left.
