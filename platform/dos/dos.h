@@ -158,8 +158,8 @@ class Dos {
 };
 
 // Installs DOS on m: its data in low memory, the memory arena up to config.memory_kb, the root
-// process, and the vectors 20h-24h, 28h, 29h and 2Fh (21h: the services). DOS stays installed while the
-// returned object lives; destroying it (before its machine) puts back the vectors that still
+// process, and the vectors 20h-24h, 28h, 29h and 2Fh (21h: the services). DOS stays installed while
+// the returned object lives; destroying it (before its machine) puts back the vectors that still
 // point at DOS.
 // nullptr when memory_kb is out of range or the machine has no handler address left.
 [[nodiscard]] std::unique_ptr<Dos> install(Machine& m, const DosConfig& config);
