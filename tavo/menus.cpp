@@ -1,6 +1,7 @@
 // Bar menu and box menu: layout, drawing and the key loops.
 #include "menus.h"
 
+#include <array>
 #include <cstring>
 
 #include "boxes.h"
