@@ -3,7 +3,9 @@
 # keys as a person would and reads the screen back.
 set -u
 probe=$1
-sock="pc-term-test-$$"
+# Each run gets a tmux server of its own: a server being killed must not take the next one along.
+run=0
+sock="pc-term-test-$$-0"
 t() { tmux -L "$sock" "$@"; }
 cleanup() { t kill-server 2>/dev/null; }
 trap cleanup EXIT
@@ -26,6 +28,8 @@ start() { # start COLS ROWS ARGS...
     local cols=$1 rows=$2
     shift 2
     cleanup
+    run=$((run + 1))
+    sock="pc-term-test-$$-$run"
     t new-session -d -s s -x "$cols" -y "$rows" "sh -c '\"$probe\" $*; echo status \$?; sleep 60'"
 }
 

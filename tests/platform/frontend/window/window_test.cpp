@@ -66,7 +66,7 @@ void push_key(SDL_Scancode sc, bool down) {
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 1);
         m.mem.write8(bda::linear(bda::video_mode), 3);
     }
     Machine m;
