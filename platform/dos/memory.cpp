@@ -43,7 +43,8 @@ template <typename Fn> bool walk(Dos::State& st, Fn fn) {
         if (t != mcb::middle && t != mcb::last) return false;
         if (uint32_t{m} + size_of(st, m) + 1 > st.memory_top()) return false;
         if (!fn(m)) return true;
-        if (t == mcb::last) return true;
+        // fn may have joined the free blocks behind m, making m the last block.
+        if (type_of(st, m) == mcb::last) return true;
         m = next_of(st, m);
     }
     return false;
