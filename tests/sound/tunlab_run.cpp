@@ -22,6 +22,16 @@ constexpr uint16_t no_cursor = 0x2000; // the shape a hidden cursor is given
 struct ScreenRecorder : pc::MachineObserver {
     pc::Machine* m = nullptr;
     std::vector<Screen>* screens = nullptr;
+    std::vector<std::string>* speaker_log = nullptr;
+
+    void on_event(const pc::MachineEvent& e) override {
+        if (e.kind != pc::EventKind::pit0 && e.kind != pc::EventKind::pit2 &&
+            e.kind != pc::EventKind::spk)
+            return;
+        std::array<char, 40> line{};
+        pc::format_event(e, line.data(), line.size());
+        speaker_log->emplace_back(line.data());
+    }
 
     void on_key_request(pc::KeyAsk) override {
         Screen s;
@@ -96,6 +106,7 @@ TunlabRun run_tunlab(const std::string& keys) {
     ScreenRecorder recorder;
     recorder.m = &session->machine();
     recorder.screens = &run.screens;
+    recorder.speaker_log = &run.speaker_log;
     session->machine().add_observer(&recorder);
     quib::snd_reset();
     pc::ProgramRun program;

@@ -45,6 +45,7 @@ struct TunlabRun {
     int status = -1;
     std::string output;          // what the program wrote to DOS standard output
     std::vector<Screen> screens; // each different screen seen at a key request, in order
+    std::vector<std::string> speaker_log; // the pit0, pit2 and spk lines of the run
 
     // The last screen that still shows the panel (before Esc cleared it).
     const Screen& panel() const;

@@ -2,6 +2,7 @@
 // tunlab.ini, driven by key scripts on the headless machine.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +134,36 @@ TEST(Tunlab, TheDefaultPanel) {
     // The closing line, after the screen was cleared.
     EXPECT_EQ(run.output, std::string(tunlab::panel_title()) + "\r\n");
     EXPECT_EQ(read_ini_words(), ini_of(defaults));
+}
+
+// The speaker log's lines without their times, and the time of each.
+std::vector<std::string> events_of(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        out.push_back(line.substr(line.find(' ') + 1));
+    return out;
+}
+uint64_t time_of(const std::string& line) { return std::stoull(line.substr(0, line.find(' '))); }
+
+TEST(Tunlab, F1AndF6OnTheSpeakerLog) {
+    ScratchDir dir;
+    const auto run = run_tunlab("wait:300 F1 wait:1000 F6 wait:6000 Esc");
+    // Open at the low time base, SndTone(100, 3), SndPulse(1100, 2, 9, 8), close.
+    std::vector<std::string> want{"pit0 65536", "pit2 11931", "spk 3", "spk 0"};
+    for (int i = 0; i < 8; ++i)
+        for (const char* e : {"pit2 1084", "spk 3", "spk 0"})
+            want.emplace_back(e);
+    want.emplace_back("pit0 65536");
+    ASSERT_EQ(events_of(run.speaker_log), want);
+    const auto& log = run.speaker_log;
+    EXPECT_EQ(time_of(log[3]) - time_of(log[2]), 3u * 65536);
+    for (std::size_t beep = 0; beep < 8; ++beep) {
+        const std::size_t on = 5 + 3 * beep;
+        EXPECT_EQ(time_of(log[on + 1]) - time_of(log[on]), 2u * 65536);
+        if (beep > 0) {
+            EXPECT_EQ(time_of(log[on]) - time_of(log[on - 2]), 9u * 65536);
+        }
+    }
 }
 
 TEST(Tunlab, F3ShowsTheScaleInTheQueueLength) {
