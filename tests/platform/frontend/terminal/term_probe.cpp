@@ -1,11 +1,13 @@
 // A small program on the machine for the tmux test of the terminal front end: it shows a
 // screen of every colour and some code page 437 glyphs, prints each scan code its keyboard
 // interrupt receives, and ends when q is released. "graphics" as argument switches the BIOS
-// mode byte to 12h first, so the front end must refuse it.
+// mode byte to 12h first, so the front end must refuse it; "window" shows it in the window
+// front end instead (for a look under Xvfb).
 #include <cstdio>
 #include <cstring>
 
 #include "platform/frontend/terminal/terminal.h"
+#include "platform/frontend/window/window.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -67,7 +69,9 @@ int main(int argc, char** argv) {
 
     pc::VectorHook hook;
     if (!hook.install(m, 9, keyboard_irq, "probe keyboard")) return 2;
-    auto fe = pc::terminal_frontend_entry().create(pc::FrontendOptions{});
+    const bool window = argc > 1 && std::strcmp(argv[1], "window") == 0;
+    auto fe = (window ? pc::window_frontend_entry() : pc::terminal_frontend_entry())
+                  .create(pc::FrontendOptions{});
     if (!fe) return 2;
     if (!fe->attach(m)) return 2;
     while (!done) {
