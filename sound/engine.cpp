@@ -49,7 +49,9 @@ constexpr uint8_t timer_vector = 0x08;
 constexpr uint16_t ring_offset = 0x10;
 constexpr uint32_t largest_ring = 0xFFFF - ring_offset - 3; // 0xFFEC, a multiple of 4
 
-bool is_open() { return snd_old_timer.segment != 0; }
+bool is_open() {
+    return snd_old_timer.segment != 0;
+}
 
 void speaker_off() {
     crt::outportb(system_port, static_cast<uint8_t>(crt::inportb(system_port) & ~speaker_bits));
@@ -207,7 +209,7 @@ int16_t SndOpen(uint16_t size, uint8_t tbase) {
 
 void SndClose() {
     if (!is_open()) return;
-    snd_chain_mask = 0; // from now on every tick goes to the previous handler
+    snd_chain_mask = 0;  // from now on every tick goes to the previous handler
     program_channel0(0); // 65536, the standard rate
     dos_set_vector(timer_vector, snd_old_timer);
     snd_old_timer = {};

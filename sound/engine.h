@@ -27,21 +27,21 @@ inline constexpr uint16_t snd_code_header = 1;
 // The engine state, one instance per program. Positions are 16-bit pointers into the queue's
 // segment, snd_queue_seg: SndOpen takes it one paragraph below the DOS block so that the first
 // entry lies at offset 0010h and a null position never names an entry.
-extern pc::FarPtr snd_old_timer;  // previous vector 08h; open while its segment is nonzero
-extern uint16_t snd_queue_seg;    // the segment of the positions below
-extern uint16_t snd_queue_start;  // first byte of the ring
-extern uint16_t snd_queue_end;    // one past its last byte
-extern uint16_t snd_head;         // the next entry to start, or the repeating block's first
-extern uint16_t snd_tail;         // where the next entry goes; null while closed
-extern int16_t snd_countdown;     // ticks still to run of the entry playing; -1 idle
-extern uint8_t snd_hold;          // 1 while held
-extern int16_t snd_repeat_left;   // passes still to start; 0 no block, negative endless
-extern uint16_t snd_repeat_pos;   // next entry to play inside the repeating block
-extern uint16_t snd_block_end;    // just past the repeating block
-extern uint8_t snd_chain_count;   // ticks modulo snd_chain_mask + 1
-extern uint8_t snd_chain_mask;    // 7 >> time base: the previous handler runs when the count is 0
-extern uint8_t snd_time_base;     // 0-3
-extern uint8_t snd_saved_port;    // port 61h as it was when a hold began
+extern pc::FarPtr snd_old_timer; // previous vector 08h; open while its segment is nonzero
+extern uint16_t snd_queue_seg;   // the segment of the positions below
+extern uint16_t snd_queue_start; // first byte of the ring
+extern uint16_t snd_queue_end;   // one past its last byte
+extern uint16_t snd_head;        // the next entry to start, or the repeating block's first
+extern uint16_t snd_tail;        // where the next entry goes; null while closed
+extern int16_t snd_countdown;    // ticks still to run of the entry playing; -1 idle
+extern uint8_t snd_hold;         // 1 while held
+extern int16_t snd_repeat_left;  // passes still to start; 0 no block, negative endless
+extern uint16_t snd_repeat_pos;  // next entry to play inside the repeating block
+extern uint16_t snd_block_end;   // just past the repeating block
+extern uint8_t snd_chain_count;  // ticks modulo snd_chain_mask + 1
+extern uint8_t snd_chain_mask;   // 7 >> time base: the previous handler runs when the count is 0
+extern uint8_t snd_time_base;    // 0-3
+extern uint8_t snd_saved_port;   // port 61h as it was when a hold began
 
 // The position after p, wrapping from snd_queue_end to snd_queue_start.
 inline uint16_t snd_next(uint16_t p) {

@@ -38,8 +38,9 @@ inline constexpr int16_t snd_no_memory = 4;
 
 // Allocates a queue of size bytes rounded down to a multiple of 4, hooks vector 08h and runs
 // timer channel 0 at time base tbase (0-3). Returns 0 done, 1 already open (nothing changes),
-// 4 the queue cannot be allocated (nothing is hooked). A size below 4 returns 0 and leaves the
-// engine closed.
+// 4 the queue cannot be allocated (nothing is hooked; also for more than 65516 bytes, which the
+// 16-bit positions of one segment cannot reach). A size below 4 returns 0 and leaves the engine
+// closed.
 int16_t SndOpen(uint16_t size, uint8_t tbase);
 // Puts channel 0 back at the standard rate, gives vector 08h back, frees the queue and switches
 // the speaker off. Does nothing on a closed engine.
@@ -66,7 +67,9 @@ uint16_t SndMs(uint16_t ms);
 // One tone (1 entry).
 void SndTone(uint16_t freq, uint16_t ticks);
 // A silence (1 entry): SndTone(0, ticks).
-inline void SndPause(uint16_t ticks) { SndTone(0, ticks); }
+inline void SndPause(uint16_t ticks) {
+    SndTone(0, ticks);
+}
 // The n notes of a table, as a block (n + 2 entries). n = 0 queues nothing.
 void SndString(const SndNote* notes, uint16_t n, uint16_t repeat);
 // n notes of one tick, from freq on by step hertz (wrapping at 16 bits), as a block

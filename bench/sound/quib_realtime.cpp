@@ -82,7 +82,7 @@ struct Tone {
 
 // Plays tones with silences between them into a WAV and measures each tone's length there.
 bool measure_tones(const std::string& wav) {
-    const Tone tones[] = {{0, 1000, 73}, {0, 440, 146}, {0, 2000, 1},   {0, 600, 15},
+    const Tone tones[] = {{0, 1000, 73}, {0, 440, 146}, {0, 2000, 1}, {0, 600, 15},
                           {1, 880, 36},  {2, 330, 18},  {3, 440, 18}};
     std::vector<double> ideal_ms;
     {
@@ -107,7 +107,8 @@ bool measure_tones(const std::string& wav) {
                 b.m.cpu.wait_for_interrupt();
             for (int i = 0; i < 12; ++i) // the pause runs out
                 b.m.cpu.wait_for_interrupt();
-            ideal_ms.push_back(1000.0 * t.ticks * (8192u << t.tbase) / static_cast<double>(pc::pit_hz));
+            ideal_ms.push_back(1000.0 * t.ticks * (8192u << t.tbase) /
+                               static_cast<double>(pc::pit_hz));
         }
         quib::SndClose();
         if (!audio->finish(b.m)) return false;

@@ -64,14 +64,8 @@ constexpr uint8_t start_time_base = 3;
 constexpr int ms_field = 17;
 
 // One octave of a major scale, 12 ticks a note.
-constexpr std::array<SndNote, 8> scale{{{262, 12},
-                                        {294, 12},
-                                        {330, 12},
-                                        {349, 12},
-                                        {392, 12},
-                                        {440, 12},
-                                        {494, 12},
-                                        {524, 12}}};
+constexpr std::array<SndNote, 8> scale{
+    {{262, 12}, {294, 12}, {330, 12}, {349, 12}, {392, 12}, {440, 12}, {494, 12}, {524, 12}}};
 
 constexpr std::array<const char*, 4> time_base_names{"ultra ", " high ", "medium", " low  "};
 constexpr std::array<const char*, 2> hold_names{"OFF", "ON "};
@@ -98,10 +92,10 @@ constexpr int hold_col = 71, hold_row = 15;
 constexpr int ms_col = 30, ms_row = 21;
 
 // Box characters of code page 437.
-constexpr char box_down_right = '\xD5';   // top left
-constexpr char box_down_left = '\xB8';    // top right
-constexpr char box_up_right = '\xD4';     // bottom left
-constexpr char box_up_left = '\xBE';      // bottom right
+constexpr char box_down_right = '\xD5'; // top left
+constexpr char box_down_left = '\xB8';  // top right
+constexpr char box_up_right = '\xD4';   // bottom left
+constexpr char box_up_left = '\xBE';    // bottom right
 constexpr char box_horizontal = '\xCD';
 constexpr char box_vertical = '\xB3';
 constexpr char box_tee_down = '\xD1';
@@ -138,8 +132,8 @@ constexpr panel_field field(uint16_t value, int16_t row, int16_t col, int16_t wi
 std::array<panel_field, field_count> fields{};
 int time_base_index = start_time_base;
 int hold_state = 0;
-int current = 0;      // the current field
-int pos = 0;          // the cursor position p within it
+int current = 0;             // the current field
+int pos = 0;                 // the cursor position p within it
 std::array<char, 18> edit{}; // the edit text: at most 17 characters
 int cursor_x = 1;
 int cursor_y = 1;
@@ -169,7 +163,9 @@ uint16_t read_key() {
     return r.ax;
 }
 
-bool is_signed(const panel_field& f) { return f.format == format_signed; }
+bool is_signed(const panel_field& f) {
+    return f.format == format_signed;
+}
 
 bool insert_is_on() {
     return (static_cast<uint8_t>(crt::peekb(bios_data_segment, shift_state_offset)) & insert_on) !=
@@ -228,11 +224,17 @@ uint16_t convert(const char* text) {
     return static_cast<uint16_t>(n);
 }
 
-panel_field& current_field() { return fields[static_cast<std::size_t>(current)]; }
+panel_field& current_field() {
+    return fields[static_cast<std::size_t>(current)];
+}
 
-int edit_length() { return static_cast<int>(std::strlen(edit.data())); }
+int edit_length() {
+    return static_cast<int>(std::strlen(edit.data()));
+}
 
-void store_edit() { current_field().value = convert(edit.data()); }
+void store_edit() {
+    current_field().value = convert(edit.data());
+}
 
 void move_cursor() {
     cursor_x = current_field().col + pos;
@@ -435,14 +437,9 @@ void finish() {
 bool act(uint16_t key) {
     panel_field& f = current_field();
     switch (key) {
-    case key_esc:
-        return false;
-    case key_f1:
-        quib::SndTone(fields[0].value, fields[1].value);
-        break;
-    case key_f2:
-        quib::SndPause(fields[2].value);
-        break;
+    case key_esc: return false;
+    case key_f1: quib::SndTone(fields[0].value, fields[1].value); break;
+    case key_f2: quib::SndPause(fields[2].value); break;
     case key_f3:
         quib::SndString(scale.data(), static_cast<uint16_t>(scale.size()), fields[3].value);
         break;
@@ -457,9 +454,7 @@ bool act(uint16_t key) {
     case key_f6:
         quib::SndPulse(fields[13].value, fields[14].value, fields[15].value, fields[16].value);
         break;
-    case key_f7:
-        quib::SndFlush();
-        break;
+    case key_f7: quib::SndFlush(); break;
     case key_f8:
         time_base_index = (time_base_index + 3) & 3;
         show_time_base();
@@ -470,24 +465,14 @@ bool act(uint16_t key) {
         (void)quib::SndHold(static_cast<uint8_t>(hold_state));
         show_hold();
         break;
-    case key_f10:
-        quib::SndTerm();
-        break;
+    case key_f10: quib::SndTerm(); break;
     case key_tab:
     case key_enter:
-    case key_down:
-        go_to_field(f.next, true);
-        break;
+    case key_down: go_to_field(f.next, true); break;
     case key_shift_tab:
-    case key_up:
-        go_to_field(f.prev, true);
-        break;
-    case key_pgup:
-        go_to_field(0, false);
-        break;
-    case key_pgdn:
-        go_to_field(field_count - 1, false);
-        break;
+    case key_up: go_to_field(f.prev, true); break;
+    case key_pgup: go_to_field(0, false); break;
+    case key_pgdn: go_to_field(field_count - 1, false); break;
     case key_home:
         pos = 0;
         move_cursor();
@@ -512,9 +497,7 @@ bool act(uint16_t key) {
         if (pos < f.width - 1) ++pos;
         move_cursor();
         break;
-    case key_del:
-        delete_char();
-        break;
+    case key_del: delete_char(); break;
     default: {
         const char c = static_cast<char>(key & 0xFF);
         if ((c >= '0' && c <= '9') || (c == '-' && is_signed(f))) type_char(c);
@@ -547,7 +530,9 @@ const std::array<panel_field, field_count> default_fields{{
     field(1000, 21, 21, 5, 17),
 }};
 
-const char* panel_title() { return title_text.data(); }
+const char* panel_title() {
+    return title_text.data();
+}
 
 int tunlab_main(int /*argc*/, char** /*argv*/) {
     start();

@@ -43,9 +43,9 @@ TEST(Divisor, FrequencyToDivisor) {
         uint16_t freq;
         uint16_t divisor;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 65535}, Case{18, 65535}, Case{19, 62799},
-                         Case{100, 11931}, Case{440, 2711}, Case{1400, 852}, Case{600, 1988},
-                         Case{1100, 1084}, Case{65535, 18}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{1, 65535}, Case{18, 65535}, Case{19, 62799}, Case{100, 11931},
+          Case{440, 2711}, Case{1400, 852}, Case{600, 1988}, Case{1100, 1084}, Case{65535, 18}}) {
         EXPECT_EQ(snd_divisor(c.freq), c.divisor) << c.freq << " Hz";
     }
     for (uint32_t f = 1; f <= 65535; ++f) // a tone never reads as a block header
@@ -67,13 +67,17 @@ TEST(Effects, TheEntriesEachEffectQueues) {
         {"SndTone(10, 5)", [](const SndNote*) { SndTone(10, 5); }, {{65535, 5}}},
         {"SndPause(23)", [](const SndNote*) { SndPause(23); }, {{0, 23}}},
         {"SndSlide(100, -3, 18, 1)", [](const SndNote*) { SndSlide(100, -3, 18, 1); }, slide},
-        {"SndSlide(2, -1, 4, 0)", [](const SndNote*) { SndSlide(2, -1, 4, 0); },
+        {"SndSlide(2, -1, 4, 0)",
+         [](const SndNote*) { SndSlide(2, -1, 4, 0); },
          {{1, 0}, {0, 4}, {65535, 1}, {65535, 1}, {0, 1}, {18, 1}}},
-        {"SndTrill(1400, 600, 1, 1, 18)", [](const SndNote*) { SndTrill(1400, 600, 1, 1, 18); },
+        {"SndTrill(1400, 600, 1, 1, 18)",
+         [](const SndNote*) { SndTrill(1400, 600, 1, 1, 18); },
          {{1, 18}, {0, 2}, {852, 1}, {1988, 1}}},
-        {"SndPulse(1100, 2, 9, 8)", [](const SndNote*) { SndPulse(1100, 2, 9, 8); },
+        {"SndPulse(1100, 2, 9, 8)",
+         [](const SndNote*) { SndPulse(1100, 2, 9, 8); },
          {{1, 8}, {0, 2}, {1084, 2}, {0, 9}}},
-        {"SndString(notes, 3, 40000)", [](const SndNote* n) { SndString(n, 3, 40000); },
+        {"SndString(notes, 3, 40000)",
+         [](const SndNote* n) { SndString(n, 3, 40000); },
          {{1, 40000}, {0, 3}, {4554, 12}, {0, 3}, {65535, 7}}},
         {"SndSlide(100, 5, 0, 1)", [](const SndNote*) { SndSlide(100, 5, 0, 1); }, {}},
         {"SndString(notes, 0, 1)", [](const SndNote* n) { SndString(n, 0, 1); }, {}},
@@ -125,7 +129,8 @@ TEST(Effects, APulseGivesEightBeepsOfTwoTicksWithGapsOfNine) {
     SoundMachine sm;
     ASSERT_EQ(SndOpen(1023, 3), 0);
     SndPulse(1100, 2, 9, 8);
-    EXPECT_EQ(sm.sample_ticks(8 * 11 + 3), repeat(Ticks{1084, 1084} + Ticks(9, 0), 8) + Ticks(3, 0));
+    EXPECT_EQ(sm.sample_ticks(8 * 11 + 3),
+              repeat(Ticks{1084, 1084} + Ticks(9, 0), 8) + Ticks(3, 0));
     // Eight beeps on the speaker log: eight spk 3, each two ticks before its spk 0.
     std::vector<uint64_t> on, off;
     for (const pc::MachineEvent& e : sm.log.events) {

@@ -143,7 +143,8 @@ TEST(Engine, TheTimeBaseSpeedsChannelZeroAndKeepsThePreviousHandlerAt18Hz) {
         uint32_t divisor;
         uint8_t mask;
     };
-    for (const Case c : {Case{0, 8192, 7}, Case{1, 16384, 3}, Case{2, 32768, 1}, Case{3, 65536, 0}}) {
+    for (const Case c :
+         {Case{0, 8192, 7}, Case{1, 16384, 3}, Case{2, 32768, 1}, Case{3, 65536, 0}}) {
         SCOPED_TRACE(int{c.tbase});
         SoundMachine sm;
         ASSERT_EQ(SndOpen(1023, c.tbase), 0);
@@ -241,7 +242,8 @@ TEST(Engine, AToneOfDurationDSoundsForDTicks) {
 }
 
 TEST(Engine, DurationZeroLeavesTheCountdownIdleWithTheToneSounding) {
-    for (const uint16_t d : std::array<uint16_t, 2>{0, 40000}) { // 0 and anything above 32768 give a negative countdown
+    for (const uint16_t d : std::array<uint16_t, 2>{
+             0, 40000}) { // 0 and anything above 32768 give a negative countdown
         SCOPED_TRACE(d);
         SoundMachine sm;
         ASSERT_EQ(SndOpen(1023, 0), 0);

@@ -37,8 +37,7 @@ std::vector<std::string> EventLog::lines(std::size_t from) const {
     return out;
 }
 
-SoundMachine::SoundMachine()
-    : m(pc::MachineConfig{pc::ClockMode::virtual_time, 0}), scope_(m) {
+SoundMachine::SoundMachine() : m(pc::MachineConfig{pc::ClockMode::virtual_time, 0}), scope_(m) {
     EXPECT_TRUE(pc::bios::install(m));
     dos_ = pc::dos::install(m, pc::dos::DosConfig{});
     EXPECT_NE(dos_, nullptr);
@@ -76,7 +75,9 @@ uint32_t SoundMachine::sounding() const {
     return m.speaker_on() ? m.pit.divisor(2) : 0;
 }
 
-uint64_t SoundMachine::previous_handler_calls() { return counted_calls; }
+uint64_t SoundMachine::previous_handler_calls() {
+    return counted_calls;
+}
 
 pc::FarPtr SoundMachine::isr_address() {
     return m.handlers.add(quib::snd_timer_isr, "Quib timer").value_or(pc::FarPtr{});

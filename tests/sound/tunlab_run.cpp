@@ -130,7 +130,8 @@ std::vector<uint16_t> read_ini_words() {
 
 void write_ini_bytes(const std::vector<uint8_t>& bytes) {
     std::ofstream out("tunlab.ini", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace quib_test

@@ -24,7 +24,9 @@ struct Screen {
     friend bool operator==(const Screen&, const Screen&) = default;
 
   private:
-    static std::size_t cell(int x, int y) { return static_cast<std::size_t>(((y - 1) * 80 + x - 1) * 2); }
+    static std::size_t cell(int x, int y) {
+        return static_cast<std::size_t>(((y - 1) * 80 + x - 1) * 2);
+    }
 };
 
 // A directory of its own for one test, made current while it lives.
@@ -43,8 +45,8 @@ class ScratchDir {
 
 struct TunlabRun {
     int status = -1;
-    std::string output;          // what the program wrote to DOS standard output
-    std::vector<Screen> screens; // each different screen seen at a key request, in order
+    std::string output;                   // what the program wrote to DOS standard output
+    std::vector<Screen> screens;          // each different screen seen at a key request, in order
     std::vector<std::string> speaker_log; // the pit0, pit2 and spk lines of the run
 
     // The last screen that still shows the panel (before Esc cleared it).

@@ -22,8 +22,8 @@ using quib_test::write_ini_bytes;
 std::vector<uint16_t> ini_of(std::vector<uint16_t> fields) {
     return {fields.rbegin(), fields.rend()};
 }
-const std::vector<uint16_t> defaults{100, 3,   23, 1, 100,  0xFFFD, 18, 1, 1400,
-                                     600, 1, 1, 18, 1100, 2,      9,  8, 1000};
+const std::vector<uint16_t> defaults{100, 3, 23, 1,  100,  0xFFFD, 18, 1, 1400,
+                                     600, 1, 1,  18, 1100, 2,      9,  8, 1000};
 
 void put(Screen& s, int x, int y, const std::string& text, uint8_t attr) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -50,10 +50,10 @@ Screen default_panel() {
         int x, y;
         const char* text;
     };
-    const Field fields[] = {{27, 3, "  3"},   {21, 6, " 23"},   {32, 9, "  1"},   {21, 12, " 100"},
-                            {27, 12, " -3"},  {32, 12, " 18"},  {37, 12, "  1"},  {21, 15, "1400"},
-                            {27, 15, " 600"}, {33, 15, "  1"},  {38, 15, "  1"},  {43, 15, " 18"},
-                            {21, 18, "1100"}, {27, 18, "  2"},  {32, 18, "  9"},  {37, 18, "  8"},
+    const Field fields[] = {{27, 3, "  3"},   {21, 6, " 23"},  {32, 9, "  1"},  {21, 12, " 100"},
+                            {27, 12, " -3"},  {32, 12, " 18"}, {37, 12, "  1"}, {21, 15, "1400"},
+                            {27, 15, " 600"}, {33, 15, "  1"}, {38, 15, "  1"}, {43, 15, " 18"},
+                            {21, 18, "1100"}, {27, 18, "  2"}, {32, 18, "  9"}, {37, 18, "  8"},
                             {21, 21, " 1000"}};
     for (const Field& f : fields)
         put(s, f.x, f.y, f.text, 0x7E);
@@ -64,8 +64,9 @@ Screen default_panel() {
     put(s, 72, 3, "0      ", 0x7E);
 
     const std::string hbar(80, '\xCD');
-    put(s, 2, 1, "\xD5[" + std::string(18, ' ') + "]" + hbar.substr(0, 30) + "\xD1[" +
-                     std::string(8, ' ') + "]" + hbar.substr(0, 15) + "\xB8",
+    put(s, 2, 1,
+        "\xD5[" + std::string(18, ' ') + "]" + hbar.substr(0, 30) + "\xD1[" + std::string(8, ' ') +
+            "]" + hbar.substr(0, 15) + "\xB8",
         0x78);
     for (int y = 2; y <= 23; ++y) {
         if (y == 7) continue;
@@ -73,8 +74,9 @@ Screen default_panel() {
         put(s, 53, y, "\xB3", 0x78);
         put(s, 79, y, "\xB3", 0x78);
     }
-    put(s, 2, 7, "\xB3" + std::string(50, ' ') + "\xC6[" + std::string(9, ' ') + "]" +
-                     hbar.substr(0, 14) + "\xB5",
+    put(s, 2, 7,
+        "\xB3" + std::string(50, ' ') + "\xC6[" + std::string(9, ' ') + "]" + hbar.substr(0, 14) +
+            "\xB5",
         0x78);
     put(s, 2, 24, "\xD4" + hbar.substr(0, 50) + "\xCF" + hbar.substr(0, 25) + "\xBE", 0x78);
     put(s, 5, 1, "Sound Generation", 0x74);
@@ -93,13 +95,15 @@ std::string differences(const Screen& got, const Screen& want) {
     int shown = 0;
     for (int y = 1; y <= 25; ++y)
         for (int x = 1; x <= 80; ++x)
-            if ((got.ch(x, y) != want.ch(x, y) || got.attr(x, y) != want.attr(x, y)) && shown++ < 10)
-                out += "(" + std::to_string(x) + "," + std::to_string(y) + ") got '" + got.ch(x, y) +
-                       "' " + std::to_string(got.attr(x, y)) + ", want '" + want.ch(x, y) + "' " +
-                       std::to_string(want.attr(x, y)) + "\n";
+            if ((got.ch(x, y) != want.ch(x, y) || got.attr(x, y) != want.attr(x, y)) &&
+                shown++ < 10)
+                out += "(" + std::to_string(x) + "," + std::to_string(y) + ") got '" +
+                       got.ch(x, y) + "' " + std::to_string(got.attr(x, y)) + ", want '" +
+                       want.ch(x, y) + "' " + std::to_string(want.attr(x, y)) + "\n";
     if (got.cursor_row != want.cursor_row || got.cursor_col != want.cursor_col)
         out += "cursor at " + std::to_string(got.cursor_row) + "," + std::to_string(got.cursor_col);
-    if (got.cursor_shape != want.cursor_shape) out += " cursor shape " + std::to_string(got.cursor_shape);
+    if (got.cursor_shape != want.cursor_shape)
+        out += " cursor shape " + std::to_string(got.cursor_shape);
     return out;
 }
 
@@ -143,7 +147,9 @@ std::vector<std::string> events_of(const std::vector<std::string>& log) {
         out.push_back(line.substr(line.find(' ') + 1));
     return out;
 }
-uint64_t time_of(const std::string& line) { return std::stoull(line.substr(0, line.find(' '))); }
+uint64_t time_of(const std::string& line) {
+    return std::stoull(line.substr(0, line.find(' ')));
+}
 
 TEST(Tunlab, F1AndF6OnTheSpeakerLog) {
     ScratchDir dir;
@@ -232,7 +238,8 @@ TEST(Tunlab, EditingFieldsInPlace) {
         EXPECT_EQ(read_ini_words(), ini_of(want));
         if (c.shown != nullptr) {
             const Screen& panel = run.panel();
-            const tunlab::panel_field& f = tunlab::default_fields[static_cast<std::size_t>(c.field)];
+            const tunlab::panel_field& f =
+                tunlab::default_fields[static_cast<std::size_t>(c.field)];
             const std::string shown = c.shown;
             EXPECT_EQ(panel.text(f.col, f.row, static_cast<int>(shown.size())), shown);
             EXPECT_EQ(panel.attr(f.col, f.row), 0x0E);
@@ -245,7 +252,8 @@ TEST(Tunlab, TheInsertStateShapesTheCursor) {
     const auto run = run_tunlab("wait:300 Ins wait:300 Ins wait:300 Esc");
     std::vector<uint16_t> shapes;
     for (const Screen& s : run.screens)
-        if (s.has_panel() && s.cursor_shape != 0x2000 && (shapes.empty() || shapes.back() != s.cursor_shape))
+        if (s.has_panel() && s.cursor_shape != 0x2000 &&
+            (shapes.empty() || shapes.back() != s.cursor_shape))
             shapes.push_back(s.cursor_shape);
     EXPECT_EQ(shapes, (std::vector<uint16_t>{0x0607, 0x0007, 0x0607}));
 }
@@ -264,7 +272,7 @@ TEST(Tunlab, TheValuesComeBackAtTheNextStart) {
     EXPECT_EQ(panel.text(21, 3, 4), "5100");
     EXPECT_EQ(panel.text(27, 3, 3), "  9");
     EXPECT_EQ(panel.text(21, 21, 5), "21000");
-    EXPECT_EQ(panel.text(30, 21, 4), "382 "); // SndMs(21000) at the low time base
+    EXPECT_EQ(panel.text(30, 21, 4), "382 ");   // SndMs(21000) at the low time base
     EXPECT_EQ(panel.text(72, 12, 6), " low  "); // the time base is not kept
     EXPECT_EQ(read_ini_words(), ini_of(want));
 }
