@@ -684,6 +684,14 @@ void cssrcaly() {
         if (!again) {
             if (line_buffer[static_cast<std::size_t>(cursor)] == '\0') read_source_line();
             if (end_of_source) break;
+            if (!armed) {
+                // Plain text is taken in runs; the loop goes on at the next token that needs a
+                // decision.
+                const int before = cursor;
+                const int32_t line_before = line_number;
+                scan_plain_text();
+                if (cursor != before || line_number != line_before || end_of_source) continue;
+            }
             recognize();
         }
         if (armed) test_else_end();

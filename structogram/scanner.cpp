@@ -29,6 +29,29 @@ void emit(char c, uint8_t kind) {
     last_output = kind;
 }
 
+// For every byte value, the records of the search list whose name begins with it, in the order
+// of the search list. Only those can match at a position, so only those are compared.
+struct candidates {
+    uint8_t count = 0;
+    std::array<uint8_t, search_list_len> index{};
+};
+using candidate_table = std::array<candidates, 256>;
+
+candidate_table make_candidates() {
+    candidate_table t{};
+    for (std::size_t i = 0; i < search_list.size(); ++i) {
+        const auto first = static_cast<unsigned char>(search_list[i]->name[0]);
+        candidates& c = t[first];
+        c.index[c.count++] = static_cast<uint8_t>(i);
+    }
+    return t;
+}
+
+const candidate_table& candidates_of_byte() {
+    static const candidate_table table = make_candidates();
+    return table;
+}
+
 // The number of characters of name that stand at cursor, or -1 when they do not all match. Most
 // records differ in the first character, so that one is compared first.
 int match_name(const char* name) {
@@ -86,7 +109,7 @@ void comment_procedure() {
             if (!continue_with_next_piece()) return;
         } else if (match_closing()) {
             return;
-        } else {
+        } else if (c == '\t' || c == comment_mark) {
             if (emitted) {
                 if (c == '\t')
                     emit(' ', output_blank);
@@ -94,6 +117,19 @@ void comment_procedure() {
                     emit(c, output_text);
             }
             ++cursor;
+        } else {
+            // A run of characters that can neither close the comment nor need a rule of their
+            // own goes out in one piece.
+            const int start = cursor;
+            const bool squeeze = settings.squeeze_comment_blanks;
+            for (char d = c; d != '\n' && d != '\0' && d != '\t' && d != comment_mark &&
+                             !(d == ' ' && squeeze);
+                 d = here())
+                ++cursor;
+            if (emitted) {
+                put_chars(&line_buffer[static_cast<std::size_t>(start)], cursor - start);
+                last_output = output_text;
+            }
         }
     }
 }
@@ -135,10 +171,20 @@ void literal_procedure() {
             if (end_of_source) break;
         } else if (c == '\0') {
             if (!continue_with_next_piece()) break;
-        } else {
+        } else if (c == closing_statement->name[0]) {
             emit(c, output_text);
             if (match_closing()) break;
             ++cursor;
+        } else {
+            // A run of characters that cannot close the literal goes out in one piece.
+            const int start = cursor;
+            const char quote = closing_statement->name[0];
+            const bool squeeze = settings.squeeze_string_blanks;
+            for (char d = c; d != '\n' && d != '\0' && d != quote && !(is_blank_or_tab(d) && squeeze);
+                 d = here())
+                ++cursor;
+            put_chars(&line_buffer[static_cast<std::size_t>(start)], cursor - start);
+            last_output = output_text;
         }
     }
     line_kinds |= line_has_text;
@@ -157,10 +203,62 @@ void read_source_line() {
     line_kinds = 0;
 }
 
+// Whether some record of the search list has its whole name at cursor. Only such a record can be
+// taken or have its hook called.
+bool some_name_matches(const candidates& list) {
+    for (int k = 0; k < list.count; ++k) {
+        if (match_name(search_list[list.index[static_cast<std::size_t>(k)]]->name) >= 0) return true;
+    }
+    return false;
+}
+
+void scan_plain_text() {
+    const candidate_table& table = candidates_of_byte();
+    for (;;) {
+        const char c = here();
+        if (c == '\0') return;
+        if (c == ' ') {
+            // Only st_blank begins with a blank, and it has no flags: it is always taken.
+            searched_statement = current_statement = &st_blank;
+            match_end = cursor + 1;
+            squeeze_blanks();
+            if (end_of_source) return;
+            continue;
+        }
+        if (c == '\t') {
+            // Likewise st_tab for a tab; a tab emits nothing.
+            searched_statement = current_statement = &st_tab;
+            match_end = cursor + 1;
+            ++cursor;
+            continue;
+        }
+        if (some_name_matches(table[static_cast<unsigned char>(c)])) return;
+        // Nothing matches: st_blank stands, as recognize would give it, and the text goes out as
+        // emit_text would emit it.
+        searched_statement = current_statement = &st_blank;
+        match_end = cursor;
+        if ((class_of(c) & WORD_CHAR) != 0) {
+            const int start = cursor;
+            do {
+                ++cursor;
+            } while ((class_of(here()) & WORD_CHAR) != 0);
+            put_chars(&line_buffer[static_cast<std::size_t>(start)], cursor - start);
+        } else {
+            put_char(c);
+            ++cursor;
+        }
+        last_output = output_text;
+        line_kinds |= line_has_text;
+    }
+}
+
 void recognize() {
     statement* taken = nullptr;
     int taken_len = 0;
-    for (statement* s : search_list) {
+    const candidates& list =
+        candidates_of_byte()[static_cast<unsigned char>(line_buffer[static_cast<std::size_t>(cursor)])];
+    for (int k = 0; k < list.count; ++k) {
+        statement* s = search_list[list.index[static_cast<std::size_t>(k)]];
         const int len = match_name(s->name);
         if (len < 0) continue;
         if (s->match_flags != 0) {
@@ -219,10 +317,11 @@ void emit_text() {
     }
     if (c == '\0') return;  // the end of the buffer: the main loop reads on
     if ((class_of(c) & WORD_CHAR) != 0) {
+        const int start = cursor;
         do {
-            put_char(here());
             ++cursor;
         } while ((class_of(here()) & WORD_CHAR) != 0);
+        put_chars(&line_buffer[static_cast<std::size_t>(start)], cursor - start);
     } else {
         put_char(c);
         ++cursor;

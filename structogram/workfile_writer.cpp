@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -71,6 +72,18 @@ void put_char(char c) {
     record_buffer[static_cast<std::size_t>(header_len_bytes + pending)] = static_cast<unsigned char>(c);
     ++pending;
     ++work_pos;
+}
+
+void put_chars(const char* text, int n) {
+    while (n > 0) {
+        if (pending == max_text_chars) flush_text();
+        const int take = std::min(n, max_text_chars - pending);
+        std::memcpy(record_buffer.data() + header_len_bytes + pending, text, static_cast<std::size_t>(take));
+        pending += take;
+        work_pos += take;
+        text += take;
+        n -= take;
+    }
 }
 
 void flush_text() {

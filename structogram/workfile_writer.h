@@ -23,6 +23,9 @@ struct struct_counts {
 // character of a text record.
 void put_char(char c);
 
+// Appends n characters none of which is a line end, as n calls of put_char would.
+void put_chars(const char* text, int n);
+
 // Writes the pending text as one text record at the end of the file; work_pos is then the end.
 void flush_text();
 
