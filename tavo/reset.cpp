@@ -7,4 +7,5 @@ void tv_reset() {
     tv_reset_keyboard();
     tv_reset_help();
     tv_reset_menus();
+    tv_reset_fields();
 }
