@@ -150,11 +150,16 @@ int16_t tv_scroll_down(int16_t top, int16_t left, int16_t bottom, int16_t right,
 
 void tv_calibrate_delay() {
     const int32_t t0 = crt::time();
-    while (crt::time() == t0) {
-    }
+    int32_t t = crt::time();
+    while (t == t0)
+        t = crt::time();
+    // Every call that sees the second t0 + 1 counts, the one that found it included: the count
+    // is the number of calls one second holds.
     int32_t count = 0;
-    while (crt::time() < t0 + 2)
+    while (t < t0 + 2) {
         ++count;
+        t = crt::time();
+    }
     tv_delay_count = count / 100;
 }
 

@@ -321,11 +321,26 @@ TEST(TavoDelay, CalibrationCountsTheTimeCallsOfOneSecond) {
         after = tv_delay_count;
     });
     EXPECT_EQ(before, 13);
-    // The virtual clock starts on a whole second and 2500 calls of time() fill a second: the
-    // first 2500 calls see the start second, the next 2499 the one after, and the 5000th sees the
-    // second after that. 2499 / 100 = 24.
-    EXPECT_EQ(after, 24);
+    // The virtual clock starts on a whole second and 2500 calls of time() fill a second: calls
+    // 1-2499 see the start second, calls 2500-4999 the one after (2500 calls, the first of them
+    // the one that found it), and the 5000th sees the second after that. 2500 / 100 = 25.
+    EXPECT_EQ(after, 25);
     EXPECT_NEAR(static_cast<double>(ended - started), time_calls(5000), 1.0);
+}
+
+TEST(TavoDelay, CalibrationGivesTheSameCountWhereverInTheSecondItStarts) {
+    for (const int lead : {1, 2, 1234, 2498, 2499}) {
+        SCOPED_TRACE(lead);
+        TavoMachine tm;
+        int32_t after = 0;
+        tm.run([&] {
+            for (int i = 0; i < lead; ++i)
+                crt::time();
+            tv_calibrate_delay();
+            after = tv_delay_count;
+        });
+        EXPECT_EQ(after, 25);
+    }
 }
 
 TEST(TavoDelay, DelayMakesHundredthsTimesCountCalls) {
