@@ -1,23 +1,33 @@
 #include "pages.h"
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 #include "layout.h"
 #include "messages.h"
 #include "settings.h"
-#include "textfile.h"
 
 namespace kvad {
 
 namespace {
 
 constexpr int max_split_pages = 10;
-constexpr int line_buffer_size = 2000;
+// The structogram file is read as text in pieces of at most this many characters.
+constexpr int line_piece_chars = 1999;
+constexpr char ctrl_z = 0x1a;
+constexpr std::size_t read_chunk = 256 * 1024;
+constexpr std::size_t page_buffer_size = 64 * 1024;
 
 // prog.kvd gives prog.k00, prog.k01, ...: the name up to its first "." (at least its first
 // character), then ".k" and the page number.
@@ -28,32 +38,226 @@ std::string page_file_name(int page) {
     return output_name.substr(0, base) + (page < 10 ? ".k0" : ".k") + std::to_string(page);
 }
 
+// fopen "rb" and "wb" on descriptors.
+int open_for_reading(const std::string& name) { return ::open(name.c_str(), O_RDONLY); }
+int open_for_writing(const std::string& name) {
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+}
+
+bool write_all(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t done = ::write(fd, data, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// A page file being written, through a buffer of its own.
+struct page_writer {
+    int fd = -1;
+    std::vector<char> buffer;
+    std::size_t used = 0;
+
+    bool flush() {
+        const bool ok = write_all(fd, buffer.data(), used);
+        used = 0;
+        return ok;
+    }
+    // Appends n characters (none of them a line end) and the line's CR LF.
+    bool put_line(const char* text, std::size_t n) {
+        if (buffer.size() - used < n + 2 && !flush()) return false;
+        if (n + 2 > buffer.size()) {
+            return write_all(fd, text, n) && write_all(fd, "\r\n", 2);
+        }
+        std::memcpy(buffer.data() + used, text, n);
+        used += n;
+        buffer[used++] = '\r';
+        buffer[used++] = '\n';
+        return true;
+    }
+};
+
+std::array<page_writer, max_split_pages> page_writers;
+
+// The page files still open; at an early end what they were given so far still goes out.
+void close_page_files() {
+    for (page_writer& w : page_writers) {
+        if (w.fd < 0) continue;
+        if (w.used > 0) w.flush();
+        ::close(w.fd);
+        w.fd = -1;
+        std::vector<char>().swap(w.buffer);
+    }
+}
+
 [[noreturn]] void fail(const char* operation, int error_number, int text, int exit_code) {
+    close_page_files();
     print_error(6, operation, error_number);
     print_error(text);
     std::fflush(stdout);
     std::exit(exit_code);
 }
 
-// Cuts one row of the structogram file (read as text, its newline included) into its pages.
-void cut_row(std::string& row, std::array<TextFile, max_split_pages>& page_files, int page_count) {
+// Cuts one row of the structogram file into its pages. As text (without CR bytes) the row is
+// text_size characters long, its newline included when it has one; its characters before the
+// newline are at row.
+void cut_row(const char* row, std::size_t text_size, bool has_newline, int page_count) {
     const auto page_cols = static_cast<std::size_t>(settings.page_cols);
-    if (row.size() <= page_cols) return; // the closing control byte alone, or a stray short line
+    if (text_size <= page_cols) return; // the closing control byte alone, or a stray short line
     std::size_t p = 0;
     const std::string& start = settings.page_start_control;
     if (!start.empty() && row[0] == start[0]) p = 1;
-    if (row.back() == '\n') row.pop_back();
+    const std::size_t size = has_newline ? text_size - 1 : text_size;
     for (int i = 0; i < page_count; ++i) {
-        TextFile& page = page_files[static_cast<std::size_t>(i)];
-        bool ok = true;
-        if (p < row.size()) {
-            const std::size_t n = std::min(page_cols, row.size() - p);
-            ok = page.write(row.data() + p, n) && page.write("\n", 1);
-        } else {
-            ok = page.write("  \n", 3);
-        }
+        page_writer& page = page_writers[static_cast<std::size_t>(i)];
+        const bool ok = p < size ? page.put_line(row + p, std::min(page_cols, size - p))
+                                 : page.put_line("  ", 2);
         if (!ok) fail("write", errno, 14, 3);
         p += page_cols;
+    }
+}
+
+// Reads the structogram file as text and hands its rows to cut_row. As text a CR byte is
+// dropped and a Ctrl-Z ends the file; the file is read in pieces of at most 1999 characters,
+// a row is put together from its pieces, and a piece counts only up to a NUL byte in it. A row
+// that holds none of these bytes except the CR before its newline is cut straight from the
+// read buffer.
+class row_reader {
+  public:
+    row_reader(int fd, int page_count) : fd_(fd), pages_(page_count), in_(read_chunk) {}
+
+    void run() {
+        std::size_t kept = 0; // bytes of an unfinished line at the start of in_
+        for (;;) {
+            const ssize_t got = ::read(fd_, in_.data() + kept, in_.size() - kept);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                // A read error ends the reading as the end of the file would.
+                feed(in_.data(), kept);
+                break;
+            }
+            const std::size_t len = kept + static_cast<std::size_t>(got);
+            std::size_t done = take_lines(in_.data(), len);
+            if (ended_) return;
+            if (done == 0 && len == in_.size()) {
+                // A line longer than the buffer goes through the row being put together.
+                feed(in_.data(), len);
+                if (ended_) return;
+                done = len;
+            }
+            kept = len - done;
+            std::memmove(in_.data(), in_.data() + done, kept);
+        }
+        cut_pending_row();
+    }
+
+  private:
+    void cut_pending_row() {
+        if (!row_.empty()) cut_row(row_.data(), row_.size(), row_.back() == '\n', pages_);
+        row_.clear();
+    }
+
+    // Handles the complete lines at the start of data; returns the bytes used.
+    std::size_t take_lines(const char* data, std::size_t len) {
+        std::size_t pos = 0;
+        while (pos < len) {
+            const auto* nl = static_cast<const char*>(std::memchr(data + pos, '\n', len - pos));
+            if (nl == nullptr) break;
+            const std::size_t end = static_cast<std::size_t>(nl - data) + 1;
+            const char* line = data + pos;
+            const std::size_t n = end - pos;
+            if (row_.empty() && piece_chars_ == 0 && is_plain(line, n)) {
+                const bool cr = n >= 2 && line[n - 2] == '\r';
+                cut_row(line, cr ? n - 1 : n, true, pages_);
+            } else {
+                feed(line, n);
+                if (ended_) return end;
+            }
+            pos = end;
+        }
+        return pos;
+    }
+
+    // Whether a line (its newline included) reads as text exactly as its bytes without the CR
+    // in front of the newline.
+    static bool is_plain(const char* line, std::size_t n) {
+        const void* cr = std::memchr(line, '\r', n);
+        if (cr != nullptr && static_cast<const char*>(cr) != line + n - 2) return false;
+        return std::memchr(line, '\0', n) == nullptr && std::memchr(line, ctrl_z, n) == nullptr;
+    }
+
+    // Takes bytes one by one as the text reading would.
+    void feed(const char* data, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const char c = data[k];
+            if (c == ctrl_z) {
+                ended_ = true;
+                cut_pending_row();
+                return;
+            }
+            if (c == '\r') continue;
+            if (c == '\0') piece_cut_ = true;
+            if (!piece_cut_) row_ += c;
+            ++piece_chars_;
+            if (c == '\n') {
+                // The piece ends here; the row ends with it unless a NUL cut the piece short.
+                if (!piece_cut_) cut_pending_row();
+                piece_chars_ = 0;
+                piece_cut_ = false;
+            } else if (piece_chars_ == line_piece_chars) {
+                piece_chars_ = 0;
+                piece_cut_ = false;
+            }
+        }
+    }
+
+    int fd_;
+    int pages_;
+    std::vector<char> in_;
+    std::string row_;
+    int piece_chars_ = 0;    // characters of the current piece read so far
+    bool piece_cut_ = false; // a NUL ended what counts of the current piece
+    bool ended_ = false;     // a Ctrl-Z was read
+};
+
+// Writes s with each newline as CR LF.
+bool write_text(int fd, const std::string& s) {
+    std::size_t start = 0;
+    while (start < s.size()) {
+        const std::size_t nl = s.find('\n', start);
+        const std::size_t end = nl == std::string::npos ? s.size() : nl;
+        if (!write_all(fd, s.data() + start, end - start)) return false;
+        if (nl == std::string::npos) break;
+        if (!write_all(fd, "\r\n", 2)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Appends a page file to the structogram file. A page file holds lines without CR, NUL, Ctrl-Z
+// or line ends inside, each ended by CR LF, so reading it as text and writing it as text gives
+// its bytes unchanged: they are copied as they are.
+bool append_page(int to, int from) {
+    for (;;) {
+        const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (moved > 0) continue;
+        if (moved == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        break; // no copy in the kernel between these files: copy through a buffer
+    }
+    std::vector<char> buffer(page_buffer_size);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return false;
     }
 }
 
@@ -62,54 +266,63 @@ void cut_row(std::string& row, std::array<TextFile, max_split_pages>& page_files
 void split_pages() {
     const int page_count = pages;
     if (page_count < 2 || page_count > max_split_pages) return;
-    std::array<char, line_buffer_size> line{};
 
-    TextFile structogram;
-    if (!structogram.open_read(output_name)) fail("fopen", errno, 13, 254);
+    const int structogram = open_for_reading(output_name);
+    if (structogram < 0) fail("fopen", errno, 13, 254);
 
-    std::array<TextFile, max_split_pages> page_files;
     for (int i = 0; i < page_count; ++i) {
         const std::string name = page_file_name(i);
         // A page file never replaces the source (prog.k00 given as the source, for instance).
-        if (same_file_as_source(name)) fail("fopen", EEXIST, 14, 3);
-        if (!page_files[static_cast<std::size_t>(i)].open_write(name)) fail("fopen", errno, 14, 3);
-    }
-
-    // A row is cut whole, also when it is longer than the line buffer and arrives in pieces.
-    std::string row;
-    row.reserve(static_cast<std::size_t>(line_width) + 1);
-    while (structogram.read_line(line.data(), line_buffer_size)) {
-        row += line.data();
-        if (row.back() != '\n') continue;
-        cut_row(row, page_files, page_count);
-        row.clear();
-    }
-    if (!row.empty()) cut_row(row, page_files, page_count);
-
-    structogram.close();
-    for (int i = 0; i < page_count; ++i) {
-        if (!page_files[static_cast<std::size_t>(i)].close()) fail("write", errno, 14, 3);
-    }
-
-    if (!structogram.open_write(output_name)) fail("fopen", errno, 13, 254);
-    for (int i = 0; i < page_count; ++i) {
-        if (!page_files[static_cast<std::size_t>(i)].open_read(page_file_name(i)))
-            fail("fopen", errno, 14, 3);
-    }
-
-    bool ok = structogram.write(settings.page_break_control);
-    for (int i = 0; i < page_count && ok; ++i) {
-        if (i > 0) ok = structogram.write(settings.page_break_control);
-        TextFile& page = page_files[static_cast<std::size_t>(i)];
-        while (ok && page.read_line(line.data(), line_buffer_size)) {
-            ok = structogram.write(line.data(), std::char_traits<char>::length(line.data()));
+        if (same_file_as_source(name)) {
+            ::close(structogram);
+            fail("fopen", EEXIST, 14, 3);
         }
+        page_writer& w = page_writers[static_cast<std::size_t>(i)];
+        w.fd = open_for_writing(name);
+        if (w.fd < 0) {
+            const int error_number = errno;
+            ::close(structogram);
+            fail("fopen", error_number, 14, 3);
+        }
+        w.buffer.resize(page_buffer_size);
+        w.used = 0;
     }
-    ok = ok && structogram.write(settings.page_end_control);
-    if (!structogram.close() || !ok) fail("write", errno, 13, 254);
+
+    {
+        row_reader reader(structogram, page_count);
+        reader.run();
+    }
+    ::close(structogram);
+    for (int i = 0; i < page_count; ++i) {
+        page_writer& w = page_writers[static_cast<std::size_t>(i)];
+        const bool ok = w.flush();
+        const int error_number = errno;
+        const bool closed = ::close(w.fd) == 0;
+        w.fd = -1;
+        std::vector<char>().swap(w.buffer);
+        if (!ok || !closed) fail("write", ok ? errno : error_number, 14, 3);
+    }
+
+    const int out = open_for_writing(output_name);
+    if (out < 0) fail("fopen", errno, 13, 254);
+    std::array<int, max_split_pages> page_fds{};
+    page_fds.fill(-1);
+    for (int i = 0; i < page_count; ++i) {
+        page_fds[static_cast<std::size_t>(i)] = open_for_reading(page_file_name(i));
+        if (page_fds[static_cast<std::size_t>(i)] < 0) fail("fopen", errno, 14, 3);
+    }
+
+    bool ok = write_text(out, settings.page_break_control);
+    for (int i = 0; i < page_count && ok; ++i) {
+        if (i > 0) ok = write_text(out, settings.page_break_control);
+        ok = ok && append_page(out, page_fds[static_cast<std::size_t>(i)]);
+    }
+    ok = ok && write_text(out, settings.page_end_control);
+    const int error_number = errno;
+    if (::close(out) != 0 || !ok) fail("write", ok ? errno : error_number, 13, 254);
 
     for (int i = 0; i < page_count; ++i) {
-        page_files[static_cast<std::size_t>(i)].close();
+        ::close(page_fds[static_cast<std::size_t>(i)]);
         std::remove(page_file_name(i).c_str());
     }
 }
