@@ -1,9 +1,42 @@
 #include "session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/bios/bios.h"
 #include "platform/frontend/snapshot.h"
 
 namespace pc {
+
+namespace {
+
+// Standard error sent to /dev/null for the guard's life. Sound libraries print their own
+// diagnostics while they look for a device (ALSA's "cannot find card"); when PC_AUDIO=auto finds
+// none the run has no sound and nothing to say, and the standard error a test reads stays the
+// program's and ours.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) (void)::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        (void)::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
 
 std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_ptr<Frontend> frontend,
                                        std::string& error) {
@@ -49,6 +82,13 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
         error = "cannot write PC_SPEAKER_LOG " + config.speaker_log;
         return nullptr;
     }
+    if (config.audio == "auto") {
+        const QuietStderr quiet;
+        s->audio_ = open_audio(m, config.audio, error);
+    } else {
+        s->audio_ = open_audio(m, config.audio, error);
+    }
+    if (!s->audio_ && !error.empty()) return nullptr;
     if (s->frontend_->is_headless()) {
         s->dos_->set_output_hook([](dos::OutputStream stream, const uint8_t* bytes, std::size_t n) {
             std::FILE* out = stream == dos::OutputStream::standard_error ? stderr : stdout;
@@ -101,6 +141,8 @@ int Session::finish(int code) {
     std::fflush(stdout);
     if (attached_) frontend_->detach(*machine_, status);
     attached_ = false;
+    if (audio_ && !audio_->finish(*machine_)) status = 125;
+    audio_.reset();
     if (!speaker_log_.close()) {
         std::fprintf(stderr, "pc: cannot write PC_SPEAKER_LOG %s\n", config_.speaker_log.c_str());
         status = 125;

@@ -1,14 +1,18 @@
 // A session: one machine driven by the contract of the environment variables. It builds the
 // machine on the chosen front end's clock, boots the BIOS (in PC_VIDEO_MODE) and DOS (with
-// PC_DOS_VERSION and PC_MEMORY_KB), opens the speaker and exec logs, starts the key script, copies
-// DOS's standard output and error to the host's on the headless front end, and runs programs
-// through its loader. finish() takes the PC_SNAP_AT_EXIT snapshot, lets the front end go and
-// closes the logs.
+// PC_DOS_VERSION and PC_MEMORY_KB), opens the speaker and exec logs and the sound (PC_AUDIO),
+// starts the key script, copies DOS's standard output and error to the host's on the headless
+// front end, and runs programs through its loader. finish() takes the PC_SNAP_AT_EXIT snapshot,
+// lets the front end go, finishes the sound and closes the logs.
 //
 // A snapshot that is refused or cannot be written ends the run with status 125 and a message;
 // an exhausted key script ends it with 124 (see script_player.h).
 //
-// Errors: open() returns nullptr with a message; the caller ends with status 125.
+// Not yet effective: DOS meets no critical errors so far, so PC_DISK_FAULT and the key script's
+// disk: directives are checked and accepted but change nothing; file operations succeed.
+//
+// Errors: open() returns nullptr with a message; the caller ends with status 125. A sound file
+// that cannot be written makes finish() return 125.
 #pragma once
 
 #include <cstdio>
@@ -17,6 +21,7 @@
 
 #include "config.h"
 #include "loader.h"
+#include "platform/frontend/audio/audio.h"
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/script_player.h"
 #include "platform/frontend/speaker_log.h"
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<Loader> loader_;
     std::unique_ptr<ScriptPlayer> player_;
     SpeakerLog speaker_log_;
+    std::unique_ptr<AudioOutput> audio_;
     std::FILE* exec_log_ = nullptr;
     bool attached_ = false;
     bool finished_ = false;

@@ -168,3 +168,47 @@ TEST_F(Standalone, MemoryKbLimitsTheFarHeap) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t le32(const std::string& s, std::size_t at) {
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(s[at + i])} << (8 * i);
+    return v;
+}
+
+TEST_F(Standalone, AudioWavRendersTheWholeRunWithItsBell) {
+    const Outcome r = demo({"PC_AUDIO=wav:run.wav", "PC_KEYS=Enter", "PC_EXEC_LOG=exec.log"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string wav = slurp(dir / "run.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+    EXPECT_EQ(le32(wav, 24), 44100u);
+    // As long as the run's machine time, which the exec log gives at the program's exit.
+    const auto exec = lines("exec.log");
+    ASSERT_EQ(exec.size(), 1u);
+    const uint64_t samples = std::stoull(exec[0]) * 44100 / 1193182;
+    const uint64_t data = (wav.size() - 44) / 2;
+    EXPECT_LE(data > samples ? data - samples : samples - data, 2u) << data << " vs " << samples;
+    // The bell sounds: some samples are not silence.
+    bool sound = false;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) sound = sound || wav[i] != 0 || wav[i + 1] != 0;
+    EXPECT_TRUE(sound);
+}
+
+TEST_F(Standalone, AudioAutoLeavesStandardErrorToTheRun) {
+    // Whether or not a sound device opens here, the sound library's own diagnostics stay out.
+    const Outcome r = demo({"PC_AUDIO=auto", "PC_KEYS=h"});
+    EXPECT_EQ(r.status, 124);
+    EXPECT_EQ(r.err, "pc: key script exhausted\n");
+}
+
+TEST_F(Standalone, AudioFileThatCannotBeWrittenIsRefusedWith125) {
+    const Outcome r = demo({"PC_AUDIO=wav:no/such/dir/run.wav", "PC_KEYS=Enter"});
+    EXPECT_EQ(r.status, 125);
+    EXPECT_EQ(r.err.substr(0, 4), "pc: ") << r.err;
+}
+
+}  // namespace
