@@ -44,12 +44,9 @@ void ScriptPlayer::type_next_key() {
 }
 
 void ScriptPlayer::begin_wait(uint32_t ms) {
+    // A wait already over (wait:0, or one that ran out while no checkpoint came) still goes
+    // through the alarm: it is taken at the next checkpoint, where a key after it is typed.
     wait_end_ = anchor_ + ms_to_clocks(ms);
-    if (wait_end_ <= m_.now()) {
-        // Already over: it ended when it was due, and what follows counts from there.
-        anchor_ = wait_end_;
-        return;
-    }
     waiting_ = true;
     m_.set_alarm(wait_end_);
 }

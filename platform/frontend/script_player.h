@@ -6,7 +6,8 @@
 //  (b) when the program tests for a waiting key, the buffer is empty, and a timer tick has been
 //      delivered since the previous key token was typed, or no key has been typed yet;
 //  (c) right after a wait has run out when it follows a wait: at the first checkpoint after
-//      it, whatever the program is doing.
+//      it, whatever the program is doing (also after wait:0, with the key before still in the
+//      buffer).
 // Directives (snap, disk) are carried out when the program next asks for a key after the token
 // before them (and after a pending wait has run out), in order, up to the next key. A wait counts
 // from the moment the token before it was carried out (machine time 0 at the start).

@@ -134,6 +134,20 @@ TEST_F(Player, AWaitCountsFromTheKeyBeforeIt) {
     EXPECT_EQ(recorder.keys[2].first, typed_a + pc::ms_to_clocks(70));
 }
 
+TEST_F(Player, AKeyAfterAWaitAlreadyOverArrivesAtTheNextCheckpoint) {
+    play("wait:0 x a wait:0 b");
+    m.cpu.checkpoint();  // nobody asks: x comes because its wait is over
+    ASSERT_EQ(keys_typed(), 2u);
+    EXPECT_EQ(read_key() & 0xFF, 'x');
+    m.ask_for_key(KeyAsk::read);  // a, by rule (a)
+    ASSERT_EQ(keys_typed(), 4u);
+    m.cpu.checkpoint();  // b follows its wait at once, with a still in the buffer
+    ASSERT_EQ(keys_typed(), 6u);
+    EXPECT_EQ(recorder.keys[4].first, recorder.keys[2].first);
+    EXPECT_EQ(read_key() & 0xFF, 'a');
+    EXPECT_EQ(read_key() & 0xFF, 'b');
+}
+
 TEST_F(Player, ReadsWaitThroughAWait) {
     play("wait:40 x");
     EXPECT_EQ(read_key() & 0xFF, 'x');
