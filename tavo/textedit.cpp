@@ -109,9 +109,13 @@ class Editor {
                 if (l[s] != ' ' && before != ' ')
                     while (s > 0 && l[s - 1] != ' ') --s;
             }
+            // The moved text starts at its first word: a blank at the cut would otherwise open
+            // the next line.
+            int16_t first = s;
+            while (first < width_ && l[first] == ' ') ++first;
             const int16_t last = last_nonblank(l, s);
             if (last >= 0) {
-                for (int16_t i = s; i <= last; ++i) moved.add(l[i]);
+                for (int16_t i = first; i <= last; ++i) moved.add(l[i]);
                 moved.add(' ');
             }
             for (int16_t i = s; i < width_; ++i) l[i] = ' ';
@@ -242,6 +246,8 @@ class Editor {
                 rest.add(l[i]);
                 l[i] = ' ';
             }
+            // A rest that runs to the line's end still needs a blank before the next line's text.
+            if (rest.len > 0 && rest.text[static_cast<std::size_t>(rest.len - 1)] != ' ') rest.add(' ');
             push(static_cast<int16_t>(r_ + 1), rest);
             draw_line(r_);
         }
