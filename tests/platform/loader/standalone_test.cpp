@@ -125,15 +125,33 @@ TEST_F(Standalone, NoScriptAtAllIsExhaustedAtTheFirstAsk) {
 }
 
 TEST_F(Standalone, VirtualRunsGiveTheSameBytesEveryTime) {
-    const std::vector<std::string> env{"PC_KEYS=wait:300 a snap:mid.txt b wait:100 Enter snap:mid.state",
+    const std::vector<std::string> env{"PC_KEYS=snap:start.state wait:300 a snap:mid.txt b wait:100 Enter snap:mid.state",
                                        "PC_SNAP_AT_EXIT=end.state", "PC_SPEAKER_LOG=speaker.log",
                                        "PC_EXEC_LOG=exec.log"};
+    // The BIOS tick count starts from the host's time of day, so two runs agree on the ticks
+    // that passed, not on the count itself: each .state's ticks line is kept relative to the
+    // count at the start of the run.
+    auto relative_ticks = [this](const char* name, uint64_t start) {
+        std::string text;
+        for (const std::string& l : lines(name))
+            text += l.rfind("ticks=", 0) == 0 ? "ticks+" + std::to_string(std::stoull(l.substr(6)) - start) : l;
+        return text;
+    };
     std::vector<std::string> first;
     for (int run = 0; run < 2; ++run) {
         const Outcome r = demo(env);
         EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<std::string> files{r.out, slurp(dir / "mid.txt"), slurp(dir / "mid.state"), slurp(dir / "end.state"),
-                                       slurp(dir / "speaker.log"), slurp(dir / "exec.log")};
+        const std::string start_state = slurp(dir / "start.state");
+        const std::size_t at = start_state.find("ticks=");
+        ASSERT_NE(at, std::string::npos) << start_state;
+        const uint64_t start = std::stoull(start_state.substr(at + 6));
+        std::vector<std::string> files{r.out,
+                                       slurp(dir / "mid.txt"),
+                                       relative_ticks("start.state", start),
+                                       relative_ticks("mid.state", start),
+                                       relative_ticks("end.state", start),
+                                       slurp(dir / "speaker.log"),
+                                       slurp(dir / "exec.log")};
         if (run == 0)
             first = files;
         else
