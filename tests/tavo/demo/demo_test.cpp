@@ -2,6 +2,7 @@
 // screens compared as text snapshots, colours as cell snapshots.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,47 @@ TEST(DemoQuickDemo, EscAtTheFirstPromptRestoresTheMenu) {
     EXPECT_EQ(w.attr(10, 60), 0x1E);
     EXPECT_EQ(r.cells("before.cells").bytes, r.cells("after.cells").bytes);
     EXPECT_EQ(r.status, 1);
+}
+
+// ESC at any later prompt leaves the quick demo the same way.
+TEST(DemoQuickDemo, EscAtALaterPromptRestoresTheMenu) {
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"screen 5", "Space Space Space Space"},
+        {"screen 7, after its menus", "Space Space Space Space Space Space Enter Enter"},
+        {"screen 10", "Space Space Space Space Space Space Enter Enter Space Space Enter Space"},
+    };
+    for (const auto& [name, keys] : cases) {
+        SCOPED_TRACE(name);
+        DemoDir d;
+        const DemoRun r = d.run(std::string("Down snap:before.cells Enter ") + keys +
+                                " snap:prompt.txt Esc snap:after.cells Esc y");
+        EXPECT_EQ(r.text("prompt.txt").text(23, 2, 34), "Press any key or <ESC> to exit ...");
+        EXPECT_EQ(r.cells("before.cells").bytes, r.cells("after.cells").bytes);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+// On the virtual clock a pause is 2.5 s and a frame of an exploding box 3 hundredths, as the
+// calibrated delay makes them: the machine time from one prompt to the next shows them.
+TEST(DemoQuickDemo, PausesTakeTheirTime) {
+    DemoDir d;
+    const DemoRun r = d.run("q Space snap:s2.state Space snap:s3.state Space Space snap:s5.state "
+                            "Space snap:s6.state Esc Esc y");
+    auto seconds = [&r](const std::string& name) {
+        std::ifstream in(r.dir / name);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("time=", 0) == 0) return std::stod(line.substr(5)) / 1193182.0;
+        ADD_FAILURE() << "no time in " << name;
+        return 0.0;
+    };
+    // Four pauses and the exploding box's 11 frames.
+    const double boxes = seconds("s3.state") - seconds("s2.state");
+    EXPECT_GE(boxes, 10.33);
+    EXPECT_LT(boxes, 10.39);
+    // Five pauses and the toggle's words 1.5 s apart; no pause after the last word.
+    const double data_entry = seconds("s6.state") - seconds("s5.state");
+    EXPECT_GE(data_entry, 17.0);
+    EXPECT_LT(data_entry, 17.06); // a key is typed at most one tick after the prompt asks
 }
 
 // The whole quick demo, one key at each prompt, menu and help window; back at the main menu.
