@@ -158,8 +158,8 @@ void future_value_form() {
     tv_clear_area(7, 22, 7, 30, tv_field_done_attr);
 
     for (;;) {
-        const int16_t result = tv_form(fields.data(), static_cast<int16_t>(fields.size()), &current,
-                                       keys);
+        const int16_t result =
+            tv_form(fields.data(), static_cast<int16_t>(fields.size()), &current, keys);
         if (result == TV_ESC) return;
         if (result == result_f9) {
             v.compounding = compounding.current;

@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr int16_t screen_attr = 0x1E;  // yellow on blue: background and texts
-constexpr int16_t title_attr = 0x70;   // black on grey: the title row and row 24
-constexpr int16_t sample_attr = 0x0C;  // light red on black: sample values
-constexpr int16_t plain_attr = 0x07;   // grey on black: the screen the program leaves behind
+constexpr int16_t screen_attr = 0x1E; // yellow on blue: background and texts
+constexpr int16_t title_attr = 0x70;  // black on grey: the title row and row 24
+constexpr int16_t sample_attr = 0x0C; // light red on black: sample values
+constexpr int16_t plain_attr = 0x07;  // grey on black: the screen the program leaves behind
 
 constexpr int16_t buffer_count = 5;    // the screen-save stack: menu actions, help, message box
 constexpr int16_t demo_slot = 0;       // the area slot the demonstration uses
 constexpr int16_t restore_release = 3; // tv_restore_area: restore, then release the slot
 
-constexpr int16_t pause_time = 250;    // hundredths of a second
+constexpr int16_t pause_time = 250; // hundredths of a second
 constexpr int16_t toggle_time = 150;
 
 constexpr int16_t box_single = 1;
@@ -264,8 +264,8 @@ void plus_screen() {
 
 void quick_demo() {
     constexpr std::array<void (*)(), 10> screens{
-        welcome_screen, overview_screen,  boxes_screen,     lines_screen, areas_screen,
-        data_entry_screen, menus_screen, word_wrap_screen, help_screen,  plus_screen};
+        welcome_screen,    overview_screen, boxes_screen,     lines_screen, areas_screen,
+        data_entry_screen, menus_screen,    word_wrap_screen, help_screen,  plus_screen};
     tv_clear_screen(screen_attr);
     tv_box(box_single, 0, 0, 24, 42, screen_attr, 0);
     for (void (*screen)() : screens) {

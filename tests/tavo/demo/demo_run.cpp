@@ -103,7 +103,8 @@ std::string TextScreen::text(int row, int col, int len) const {
 std::string describe_differences(const TextScreen& expected, const TextScreen& actual) {
     std::string out;
     for (int r = 0; r < 25; ++r) {
-        if (expected.rows.at(static_cast<std::size_t>(r)) == actual.rows.at(static_cast<std::size_t>(r)))
+        if (expected.rows.at(static_cast<std::size_t>(r)) ==
+            actual.rows.at(static_cast<std::size_t>(r)))
             continue;
         out += "row " + std::to_string(r) + "\n  expected |" + expected.row_utf8(r) +
                "|\n  actual   |" + actual.row_utf8(r) + "|\n";
@@ -161,8 +162,8 @@ DemoRun DemoDir::run(const std::string& keys, const RunOptions& options) {
 
     std::vector<std::string> env = options.env;
     // getenv takes the first of a name, so the test's own settings come before these.
-    env.insert(env.end(), {"PC_KEYS=" + keys, "PC_DISPLAY=headless", "PC_AUDIO=none",
-                           "PC_CLOCK=virtual"});
+    env.insert(env.end(),
+               {"PC_KEYS=" + keys, "PC_DISPLAY=headless", "PC_AUDIO=none", "PC_CLOCK=virtual"});
     std::string program = TV_DEMO_PATH;
     std::vector<char*> argv{program.data(), nullptr};
     std::vector<char*> envp;

@@ -36,7 +36,9 @@ std::string describe_differences(const TextScreen& expected, const TextScreen& a
 // The 4000 bytes of a cell snapshot.
 struct Cells {
     std::vector<uint8_t> bytes;
-    uint8_t ch(int row, int col) const { return bytes.at(static_cast<std::size_t>(row * 160 + col * 2)); }
+    uint8_t ch(int row, int col) const {
+        return bytes.at(static_cast<std::size_t>(row * 160 + col * 2));
+    }
     uint8_t attr(int row, int col) const {
         return bytes.at(static_cast<std::size_t>(row * 160 + col * 2 + 1));
     }
@@ -53,7 +55,7 @@ struct DemoRun {
     std::filesystem::path dir;
 
     TextScreen text(const std::string& name) const; // a .txt snapshot of this run
-    Cells cells(const std::string& name) const;      // a .cells snapshot of this run
+    Cells cells(const std::string& name) const;     // a .cells snapshot of this run
     bool has(const std::string& name) const { return std::filesystem::exists(dir / name); }
 };
 

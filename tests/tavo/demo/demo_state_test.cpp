@@ -32,9 +32,8 @@ struct StateRecorder : pc::MachineObserver {
     void on_key_request(pc::KeyAsk) override {
         Moment now;
         for (int c = 0; c < 80; ++c)
-            now.row1.push_back(static_cast<char>(
-                m->mem.read8(pc::FarPtr{pc::text_colour_segment, static_cast<uint16_t>(160 + c * 2)}
-                                 .linear())));
+            now.row1.push_back(static_cast<char>(m->mem.read8(
+                pc::FarPtr{pc::text_colour_segment, static_cast<uint16_t>(160 + c * 2)}.linear())));
         now.slot0_empty = crt::is_null(tv_area_slots[0]);
         now.screen_top = tv_screen_top;
         moments.push_back(now);

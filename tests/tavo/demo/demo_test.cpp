@@ -64,8 +64,8 @@ void expect_attrs(const std::vector<uint8_t>& expected, const Cells& cells) {
         for (int c = 0; c < 80; ++c) {
             const uint8_t want = expected[static_cast<std::size_t>(r * 80 + c)];
             if (cells.attr(r, c) != want && ++wrong <= 5)
-                ADD_FAILURE() << "attribute at (" << r << ", " << c << "): "
-                              << static_cast<int>(cells.attr(r, c)) << ", expected "
+                ADD_FAILURE() << "attribute at (" << r << ", " << c
+                              << "): " << static_cast<int>(cells.attr(r, c)) << ", expected "
                               << static_cast<int>(want);
         }
     EXPECT_EQ(wrong, 0);
@@ -97,22 +97,21 @@ TextScreen calculator_screen() {
     TextScreen s;
     s.frame(2, 1, 3, 15, 35);
     s.frame(1, 1, 43, 23, 78);
-    const std::vector<std::pair<int, const char*>> help{
-        {2, "This program calculates the"},
-        {3, "future value of an account."},
-        {5, "Please enter the current account"},
-        {6, "balance, desired interest rate,"},
-        {7, "compounding, and amount of"},
-        {8, "deposit made at the end of each"},
-        {9, "year."},
-        {11, "Use the TAB, REVERSE TAB, UP"},
-        {12, "ARROW, & DOWN ARROW keys to"},
-        {13, "toggle between fields."},
-        {15, "Press <F9> to calculate the"},
-        {16, "future value for up to 15 years."},
-        {19, "Press <F1> to receive context"},
-        {20, "sensitive help for any field."},
-        {22, "Press <ESC> to exit."}};
+    const std::vector<std::pair<int, const char*>> help{{2, "This program calculates the"},
+                                                        {3, "future value of an account."},
+                                                        {5, "Please enter the current account"},
+                                                        {6, "balance, desired interest rate,"},
+                                                        {7, "compounding, and amount of"},
+                                                        {8, "deposit made at the end of each"},
+                                                        {9, "year."},
+                                                        {11, "Use the TAB, REVERSE TAB, UP"},
+                                                        {12, "ARROW, & DOWN ARROW keys to"},
+                                                        {13, "toggle between fields."},
+                                                        {15, "Press <F9> to calculate the"},
+                                                        {16, "future value for up to 15 years."},
+                                                        {19, "Press <F1> to receive context"},
+                                                        {20, "sensitive help for any field."},
+                                                        {22, "Press <ESC> to exit."}};
     for (const auto& [row, text] : help)
         s.put(row, 45, text);
     s.put(2, 12, "TAVO Demo Program");
@@ -157,9 +156,10 @@ TEST(DemoMainMenu, OpensWithTitleRowsAndTheMenu) {
 
 TEST(DemoMainMenu, XOpensTheConfirmationAndNoOrEscGoesBack) {
     DemoDir d;
-    const DemoRun r = d.run("x snap:confirm.txt n snap:after_no.txt snap:after_no.cells "
-                            "x snap:confirm2.txt Esc snap:after_esc.txt Esc Esc snap:after_esc2.txt "
-                            "Esc Enter");
+    const DemoRun r =
+        d.run("x snap:confirm.txt n snap:after_no.txt snap:after_no.cells "
+              "x snap:confirm2.txt Esc snap:after_esc.txt Esc Esc snap:after_esc2.txt "
+              "Esc Enter");
     // x chose Exit: the confirmation over the menu with its bar on Exit.
     EXPECT_SCREEN(confirmation_screen(0), r.text("confirm.txt"));
     EXPECT_SCREEN(main_menu_screen(), r.text("after_no.txt"));
@@ -177,7 +177,10 @@ TEST(DemoMainMenu, YesEndsWithTheClosingLineAndStatusOne) {
     struct Case {
         const char* keys;
     };
-    const Case cases[] = {{"Esc Enter"}, {"Esc y"}, {"Esc Y"}, {"x Right Left Enter"},
+    const Case cases[] = {{"Esc Enter"},
+                          {"Esc y"},
+                          {"Esc Y"},
+                          {"x Right Left Enter"},
                           {"Down Down Down Enter n x Left Enter"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -197,6 +200,20 @@ TEST(DemoMainMenu, ScreenAfterExitIsGreyOnBlack) {
     const Cells c = r.cells("end.cells");
     std::vector<uint8_t> grey(2000, 0x07);
     expect_attrs(grey, c);
+}
+
+// The monochrome text mode works the same; a graphics mode ends the program at its first output.
+TEST(DemoMainMenu, RunsInMonochromeAndRefusesGraphics) {
+    DemoDir d;
+    const DemoRun mono = d.run("snap:menu.txt x snap:confirm.txt y", {true, {"PC_VIDEO_MODE=7"}});
+    EXPECT_SCREEN(main_menu_screen(), mono.text("menu.txt"));
+    EXPECT_SCREEN(confirmation_screen(0), mono.text("confirm.txt"));
+    EXPECT_EQ(mono.status, 1);
+    EXPECT_EQ(mono.out, closing_line);
+
+    const DemoRun graphics = d.run("Esc y", {true, {"PC_VIDEO_MODE=0x12"}});
+    EXPECT_EQ(graphics.status, 1);
+    EXPECT_EQ(graphics.out, "\a\r\nVideo must be in 80 column text mode.\r\n");
 }
 
 // Every action saves the screen on a stack of five and restores it: repeated many times, the
@@ -362,14 +379,15 @@ TEST(DemoQuickDemo, RunsItsTenScreensInOrder) {
     EXPECT_EQ(box.text(20, 59, 2), "No");
     EXPECT_EQ(box.text(20, 66, 6), "Cancel");
     const Cells c7 = r.cells("s7.cells");
-    for (const auto& [row, col] : std::vector<std::pair<int, int>>{{3, 52}, {10, 55}, {20, 51}, {23, 77}})
+    for (const auto& [row, col] :
+         std::vector<std::pair<int, int>>{{3, 52}, {10, 55}, {20, 51}, {23, 77}})
         EXPECT_EQ(c7.attr(row, col), 0x1E) << row << ", " << col;
 
     // Word wrap in a window 20 wide, in red.
     TextScreen s8 = quick_demo_screen();
     s8.put(1, 2, "You can word wrap a string.");
-    const char* wrapped[] = {"This is an example", "of how the word wrap", "function will",
-                             "display a string in", "a window only 20", "characters wide."};
+    const char* wrapped[] = {"This is an example",  "of how the word wrap", "function will",
+                             "display a string in", "a window only 20",     "characters wide."};
     for (int i = 0; i < 6; ++i)
         s8.put(1 + i, 55, wrapped[i]);
     EXPECT_SCREEN(s8, r.text("s8.txt"));
@@ -381,7 +399,8 @@ TEST(DemoQuickDemo, RunsItsTenScreensInOrder) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(help.text(3, 34, 8), "╡ Help ╞");
     for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(help.text(4 + static_cast<int>(i), 19, static_cast<int>(lines[i].size())), lines[i]);
+        EXPECT_EQ(help.text(4 + static_cast<int>(i), 19, static_cast<int>(lines[i].size())),
+                  lines[i]);
     EXPECT_EQ(r.text("s9.txt").text(4, 19, 20), std::string(20, ' '));
 
     const TextScreen s10 = r.text("s10.txt");
@@ -399,8 +418,8 @@ TEST(DemoCalculator, ShowsItsScreenWithTheInitialValues) {
     const DemoRun r = d.run("f snap:calc.txt snap:calc.cells Esc snap:menu.txt Esc y");
     EXPECT_SCREEN(calculator_screen(), r.text("calc.txt"));
     const Cells c = r.cells("calc.cells");
-    EXPECT_EQ(c.attr(5, 22), 0x0C);  // the year being edited
-    EXPECT_EQ(c.attr(9, 22), 0x1F);  // the others shown as left fields
+    EXPECT_EQ(c.attr(5, 22), 0x0C); // the year being edited
+    EXPECT_EQ(c.attr(9, 22), 0x1F); // the others shown as left fields
     EXPECT_EQ(c.attr(13, 22), 0x1F);
     EXPECT_EQ(c.attr(7, 5), 0x70);
     EXPECT_EQ(c.attr(2, 45), 0x1E);
@@ -416,7 +435,9 @@ struct TableCase {
 
 TEST(DemoCalculator, F9ShowsTheTableOfFifteenYears) {
     const std::vector<TableCase> cases{
-        {"annually with a deposit", "Enter \"1000\" Enter Enter Enter \"100\" F9", 1989,
+        {"annually with a deposit",
+         "Enter \"1000\" Enter Enter Enter \"100\" F9",
+         1989,
          {"1,180.00", "1,374.40", "1,584.35", "1,811.10"}},
         {"quarterly", "Enter \"1000\" Enter Enter Right F9", 1989, {"1,082.43", "1,171.66"}},
         {"monthly", "Enter \"1000\" Enter Enter Right Right F9", 1989, {"1,083.00"}},
@@ -429,8 +450,9 @@ TEST(DemoCalculator, F9ShowsTheTableOfFifteenYears) {
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.name);
         DemoDir d;
-        const DemoRun r = d.run(std::string("f snap:before.cells ") + c.keys +
-                                " snap:table.txt snap:table.cells Space snap:after.cells Esc Esc y");
+        const DemoRun r =
+            d.run(std::string("f snap:before.cells ") + c.keys +
+                  " snap:table.txt snap:table.cells Space snap:after.cells Esc Esc y");
         EXPECT_EQ(r.status, 1);
         const TextScreen t = r.text("table.txt");
         EXPECT_EQ(t.text(3, 47, 29), "╔══════╡ Future Value ╞═════╗");
