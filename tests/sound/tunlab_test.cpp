@@ -223,6 +223,7 @@ TEST(Tunlab, EditingFieldsInPlace) {
         {"space does not type a blank", "Space 5", 0, 5100, "5100"},
         {"enter goes to the next field", "Enter 5", 1, 5, "5  "},
         {"keypad Enter is no Enter", "KpEnter 5", 0, 5100, "5100"},
+        {"Ctrl+Break is read and ignored", "C-Break 5", 0, 5100, "5100"},
         {"up from field 0 goes to field 17", "Up 7", 17, 5464, "71000"},
         {"shift+tab goes back", "Tab Tab S-Tab 6", 1, 6, "6  "},
         {"pgup goes to field 0", "Tab Tab PgUp 6", 0, 6100, "6100"},
