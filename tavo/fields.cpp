@@ -25,9 +25,15 @@ namespace {
 constexpr std::size_t image_size = 20;
 constexpr int16_t last_field_col = 78;
 
-bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
-bool is_del(uint16_t key) { return tv_key_char(key) == 0 && tv_key_scan(key) == TV_SCAN_DEL; }
-bool position_ok(int16_t row, int16_t col) { return tv_row_ok(row) && tv_col_ok(col); }
+bool is_digit(uint8_t ch) {
+    return ch >= '0' && ch <= '9';
+}
+bool is_del(uint16_t key) {
+    return tv_key_char(key) == 0 && tv_key_scan(key) == TV_SCAN_DEL;
+}
+bool position_ok(int16_t row, int16_t col) {
+    return tv_row_ok(row) && tv_col_ok(col);
+}
 
 // Calculator-style entry on the n positions of image: characters come in at the right.
 struct RightEntry {
@@ -100,7 +106,8 @@ class DateField {
   public:
     DateField(char* date) : date_(date) {
         std::memcpy(image_.data(), TV_DATE_TEMPLATE, sizeof TV_DATE_TEMPLATE);
-        for (std::size_t k = 0; k < TV_DATE_LENGTH && date[k] != '\0'; ++k) image_[k] = date[k];
+        for (std::size_t k = 0; k < TV_DATE_LENGTH && date[k] != '\0'; ++k)
+            image_[k] = date[k];
     }
     const char* image() const { return image_.data(); }
     int16_t cursor() const { return p_; }
@@ -222,7 +229,9 @@ class DoubleField {
         return true;
     }
     const char* image() const { return image_.data(); }
-    int16_t cursor() const { return in_decimals_ ? static_cast<int16_t>(digits_ + 1) : static_cast<int16_t>(digits_ - 1); }
+    int16_t cursor() const {
+        return in_decimals_ ? static_cast<int16_t>(digits_ + 1) : static_cast<int16_t>(digits_ - 1);
+    }
     void store() const { *value_ = std::strtod(image_.data(), nullptr); }
 
     void edit(uint16_t key) {
@@ -243,7 +252,8 @@ class DoubleField {
             if (ch == '.') {
                 in_decimals_ = true;
                 insert_ = 0;
-                while (insert_ < decimals_ && decimals[insert_] != ' ') ++insert_;
+                while (insert_ < decimals_ && decimals[insert_] != ' ')
+                    ++insert_;
             } else if (ch != 0) {
                 integer.type(ch);
             }
@@ -395,8 +405,8 @@ int16_t tv_enter_long(int32_t* value, int16_t row, int16_t col, int16_t width, t
     return enter_long(value, row, col, width, keys, help, ran);
 }
 
-int16_t tv_enter_double(double* value, int16_t row, int16_t col, int16_t digits,
-                        int16_t decimals, tv_exit_keys keys, int16_t help) {
+int16_t tv_enter_double(double* value, int16_t row, int16_t col, int16_t digits, int16_t decimals,
+                        tv_exit_keys keys, int16_t help) {
     bool ran = false;
     return enter_double(value, row, col, digits, decimals, keys, help, ran);
 }
@@ -408,8 +418,7 @@ int16_t tv_enter_toggle(tv_toggle_def* toggle, const char* const* options, tv_ex
 }
 
 int16_t tv_form(tv_field_def* fields, int16_t count, int16_t* current, tv_exit_keys keys) {
-    if (fields == nullptr || current == nullptr || count <= 0 || *current < 0 ||
-        *current >= count)
+    if (fields == nullptr || current == nullptr || count <= 0 || *current < 0 || *current >= count)
         return 0;
     keys.up = 1;
     keys.down = 1;

@@ -49,16 +49,16 @@ struct tv_field_def {
     int8_t row;
     int8_t col;
     uint8_t reserved;
-    int16_t help;                // help screen, 0 = none
-    double* dvalue;              // a double field's value
-    int32_t* lvalue;             // a long field's value
-    uint8_t digits;              // a double field's integer positions
-    uint8_t decimals;            // a double field's decimals
-    uint8_t width;               // long, toggle, string and text fields
-    uint8_t count;               // toggle: options; text: lines
-    char* str;                   // the buffer of a date, string or text field
-    const char* const* options;  // a toggle's option strings
-    int16_t current;             // a toggle's option, kept up to date by the form
+    int16_t help;               // help screen, 0 = none
+    double* dvalue;             // a double field's value
+    int32_t* lvalue;            // a long field's value
+    uint8_t digits;             // a double field's integer positions
+    uint8_t decimals;           // a double field's decimals
+    uint8_t width;              // long, toggle, string and text fields
+    uint8_t count;              // toggle: options; text: lines
+    char* str;                  // the buffer of a date, string or text field
+    const char* const* options; // a toggle's option strings
+    int16_t current;            // a toggle's option, kept up to date by the form
 };
 
 // The date image (11 bytes: 10 characters and a zero) copied over the template and edited:
@@ -75,8 +75,8 @@ int16_t tv_enter_long(int32_t* value, int16_t row, int16_t col, int16_t width, t
 // first rounded in place to decimals places. A value that is not 0 starts in the decimal part,
 // 0 in the integer part, which works as the long field does; "." moves to the decimals.
 // Needs column + digits + decimals + 1 <= 78.
-int16_t tv_enter_double(double* value, int16_t row, int16_t col, int16_t digits,
-                        int16_t decimals, tv_exit_keys keys, int16_t help);
+int16_t tv_enter_double(double* value, int16_t row, int16_t col, int16_t digits, int16_t decimals,
+                        tv_exit_keys keys, int16_t help);
 // One of count options over width blanked cells; Left, Right, Space and Tab (outside a form),
 // and Up and Down when their flags are clear, step through them with wrap-around. 0 and nothing
 // drawn when count is 0; a current outside the options starts at option 0.

@@ -48,7 +48,8 @@ void copy_with_commas(const char* text, int16_t len, char* out, int16_t last) {
 }
 
 void fill(char* out, char ch, int16_t n) {
-    for (int16_t i = 0; i < n; ++i) out[i] = ch;
+    for (int16_t i = 0; i < n; ++i)
+        out[i] = ch;
     out[n] = '\0';
 }
 
@@ -72,7 +73,9 @@ constexpr std::string_view message_tail = ".  Press any key...";
 
 } // namespace
 
-void tv_beep() { crt::putchar('\a'); }
+void tv_beep() {
+    crt::putchar('\a');
+}
 
 int16_t tv_fixed_digits(double value, int16_t ndigit, char* digits, std::size_t size,
                         int16_t* decpt, int16_t* sign) {
@@ -120,8 +123,8 @@ int16_t tv_round_double(double* value, int16_t decimals) {
     int16_t sign = 0;
     if (tv_fixed_digits(*value, decimals, digits.data(), digits.size(), &decpt, &sign) == 0)
         return 1;
-    double rounded = std::strtod(digits.data(), nullptr) /
-                     powers_of_ten[static_cast<std::size_t>(decimals)];
+    double rounded =
+        std::strtod(digits.data(), nullptr) / powers_of_ten[static_cast<std::size_t>(decimals)];
     if (!std::isfinite(rounded)) return 1;
     if (sign != 0 && rounded != 0) rounded = -rounded;
     *value = rounded;
@@ -141,8 +144,7 @@ int16_t tv_format_long(int32_t value, char* out, int16_t width, int16_t dollar) 
         fill(out, '*', width);
         return 1;
     }
-    copy_with_commas(text.data(), static_cast<int16_t>(len), out,
-                     static_cast<int16_t>(width - 1));
+    copy_with_commas(text.data(), static_cast<int16_t>(len), out, static_cast<int16_t>(width - 1));
     if (dollar != 0 && width > 0 && out[0] == ' ') out[0] = '$';
     return 1;
 }
@@ -167,13 +169,14 @@ int16_t tv_format_double(double* value, char* out, int16_t digits, int16_t decim
     // Beyond that rule of thumb the integer part, its commas and its sign must also fit in
     // positions 0 ... q, or they would be written before the field.
     const bool negative = i > 0 && scratch[static_cast<std::size_t>(i - 1)] == '-';
-    const auto needed = static_cast<int16_t>(integer_digits + comma_room(integer_digits) +
-                                             (negative ? 1 : 0));
+    const auto needed =
+        static_cast<int16_t>(integer_digits + comma_room(integer_digits) + (negative ? 1 : 0));
     if (q < 14 - i || scratch[13] != '.' || needed > q + 1) {
         fill(out, '*', length);
         return 1;
     }
-    for (int16_t k = 0; k < decimals; ++k) out[q + 2 + k] = scratch[static_cast<std::size_t>(14 + k)];
+    for (int16_t k = 0; k < decimals; ++k)
+        out[q + 2 + k] = scratch[static_cast<std::size_t>(14 + k)];
     copy_with_commas(scratch.data(), 13, out, q);
     if (dollar != 0 && out[0] == ' ') out[0] = '$';
     return 1;
@@ -182,8 +185,7 @@ int16_t tv_format_double(double* value, char* out, int16_t digits, int16_t decim
 int16_t tv_word_wrap(const char* s, int16_t width, int16_t row, int16_t col, int16_t attr) {
     row = tv_coord(row);
     col = tv_coord(col);
-    if (width < 2 || width > 80 || !tv_row_ok(row) || !tv_col_ok(col) || col + width > 78)
-        return 0;
+    if (width < 2 || width > 80 || !tv_row_ok(row) || !tv_col_ok(col) || col + width > 78) return 0;
     // The text with every run of blanks collapsed into one blank.
     std::array<char, wrap_text_max + 1> text{};
     std::size_t len = 0;
@@ -201,7 +203,8 @@ int16_t tv_word_wrap(const char* s, int16_t width, int16_t row, int16_t col, int
     while (at < len) {
         // A piece: its separating blank, if any, and the characters up to the next blank.
         std::size_t end = at + 1;
-        while (end < len && text[end] != ' ') ++end;
+        while (end < len && text[end] != ' ')
+            ++end;
         const auto piece = static_cast<int16_t>(end - at);
         if (rows == 0) {
             rows = 1;
@@ -236,7 +239,8 @@ int16_t tv_show_digits(char* s, int16_t length, int16_t row, int16_t col, int16_
     for (std::size_t k = 0; k < n; ++k)
         if (std::isdigit(static_cast<unsigned char>(s[k])) != 0) ++digit_count;
     std::size_t next = n - digit_count;
-    for (std::size_t k = 0; k < n - digit_count; ++k) shown[k] = '0';
+    for (std::size_t k = 0; k < n - digit_count; ++k)
+        shown[k] = '0';
     for (std::size_t k = 0; k < n; ++k)
         if (std::isdigit(static_cast<unsigned char>(s[k])) != 0) shown[next++] = s[k];
     std::memcpy(s, shown.data(), n);
@@ -264,7 +268,8 @@ int16_t tv_date_to_long(char* image, int32_t* result) {
         std::memcpy(image + 6, text.data(), 4);
     }
     if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
-    constexpr std::array<int32_t, 13> month_days = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    constexpr std::array<int32_t, 13> month_days = {0,  31, 29, 31, 30, 31, 30,
+                                                    31, 31, 30, 31, 30, 31};
     int32_t last_day = month_days[static_cast<std::size_t>(month)];
     if (month == 2 && year % 4 != 0) last_day = 28;
     if (day > last_day) return 0;
@@ -278,7 +283,8 @@ char* tv_long_to_date(int32_t date, char* out) {
     for (char& c : text)
         if (c == '\0') c = ' ';
     const std::array<std::size_t, 10> from = {4, 5, 99, 6, 7, 99, 0, 1, 2, 3};
-    for (std::size_t k = 0; k < from.size(); ++k) out[k] = from[k] == 99 ? '/' : text[from[k]];
+    for (std::size_t k = 0; k < from.size(); ++k)
+        out[k] = from[k] == 99 ? '/' : text[from[k]];
     out[10] = '\0';
     return out;
 }

@@ -40,12 +40,13 @@ int16_t tv_round_double(double* value, int16_t decimals);
 
 // The fixed-point conversion of the C library's fcvt: the decimal digits of |value| rounded to
 // ndigit (0-6) places after the point, with the position of the point and the sign reported
-// separately. digits receives every digit from the first significant one (an integer part of 0
-// is left out, and so are the zeros after the point that precede the first significant digit,
-// each lowering *decpt by one); *decpt is the number of digits before the point (0 or negative
-// for a value below 1); *sign is 1 for a negative value. The rounding is that of the exact
-// binary value to the nearest decimal, ties to even, as the C library's printf rounds. 0 when
-// value is not finite (digits empty), else 1. A value that rounds to 0 gives no digits.
+// separately. digits receives every digit from the first significant one: for a value below 1
+// with decimals the integer part's 0 is left out, and so are the zeros after the point that
+// precede the first significant digit, each lowering *decpt by one; *decpt is the number of
+// digits before the point (0 or negative for such a value); *sign is 1 for a negative value. The
+// rounding is that of the exact binary value to the nearest decimal, ties to even, as the C
+// library's printf rounds. 0 when value is not finite (digits empty), else 1. A value that rounds
+// to 0 gives no digits.
 int16_t tv_fixed_digits(double value, int16_t ndigit, char* digits, std::size_t size,
                         int16_t* decpt, int16_t* sign);
 

@@ -43,7 +43,8 @@ class Editor {
     void draw_all() const {
         tv_clear_area(row_, col_, static_cast<int16_t>(row_ + lines_ - 1),
                       static_cast<int16_t>(col_ + width_ - 1), tv_field_attr);
-        for (int16_t k = 0; k < lines_; ++k) draw_line(k);
+        for (int16_t k = 0; k < lines_; ++k)
+            draw_line(k);
     }
 
     // The character before the cursor goes, the rest of the line moves left.
@@ -89,16 +90,19 @@ class Editor {
     // splitting a word when it can be helped.
     void push(int16_t k, Carry t) {
         char* l = line(k);
-        while (t.len > width_ && t.text[static_cast<std::size_t>(t.len - 1)] == ' ') --t.len;
+        while (t.len > width_ && t.text[static_cast<std::size_t>(t.len - 1)] == ' ')
+            --t.len;
         if (t.len == 0) return;
         Carry moved;
         if (t.len > width_) {
             // A word wider than the line: it fills the line, its rest leads the moved text.
-            for (int16_t i = width_; i < t.len; ++i) moved.add(t.text[static_cast<std::size_t>(i)]);
+            for (int16_t i = width_; i < t.len; ++i)
+                moved.add(t.text[static_cast<std::size_t>(i)]);
             const int16_t last = last_nonblank(l, 0);
             if (last >= 0) {
                 moved.add(' ');
-                for (int16_t i = 0; i <= last; ++i) moved.add(l[i]);
+                for (int16_t i = 0; i <= last; ++i)
+                    moved.add(l[i]);
             }
             moved.add(' ');
             std::memcpy(l, t.text.data(), static_cast<std::size_t>(width_));
@@ -107,18 +111,22 @@ class Editor {
             if (s < width_) {
                 const char before = s > 0 ? l[s - 1] : (k > 0 ? line(k - 1)[width_ - 1] : ' ');
                 if (l[s] != ' ' && before != ' ')
-                    while (s > 0 && l[s - 1] != ' ') --s;
+                    while (s > 0 && l[s - 1] != ' ')
+                        --s;
             }
             // The moved text starts at its first word: a blank at the cut would otherwise open
             // the next line.
             int16_t first = s;
-            while (first < width_ && l[first] == ' ') ++first;
+            while (first < width_ && l[first] == ' ')
+                ++first;
             const int16_t last = last_nonblank(l, s);
             if (last >= 0) {
-                for (int16_t i = first; i <= last; ++i) moved.add(l[i]);
+                for (int16_t i = first; i <= last; ++i)
+                    moved.add(l[i]);
                 moved.add(' ');
             }
-            for (int16_t i = s; i < width_; ++i) l[i] = ' ';
+            for (int16_t i = s; i < width_; ++i)
+                l[i] = ' ';
             std::memmove(l + t.len, l, static_cast<std::size_t>(s));
             std::memcpy(l, t.text.data(), static_cast<std::size_t>(t.len));
         }
@@ -145,7 +153,8 @@ class Editor {
             const auto at = static_cast<int16_t>(width_ - room + 1);
             std::memcpy(l + at, next, static_cast<std::size_t>(blank));
             std::memmove(next, next + blank + 1, static_cast<std::size_t>(width_ - blank - 1));
-            for (int16_t i = static_cast<int16_t>(width_ - blank - 1); i < width_; ++i) next[i] = ' ';
+            for (int16_t i = static_cast<int16_t>(width_ - blank - 1); i < width_; ++i)
+                next[i] = ' ';
             draw_line(k);
             draw_line(static_cast<int16_t>(k + 1));
             if (!has_next(static_cast<int16_t>(k + 1))) return;
@@ -247,7 +256,8 @@ class Editor {
                 l[i] = ' ';
             }
             // A rest that runs to the line's end still needs a blank before the next line's text.
-            if (rest.len > 0 && rest.text[static_cast<std::size_t>(rest.len - 1)] != ' ') rest.add(' ');
+            if (rest.len > 0 && rest.text[static_cast<std::size_t>(rest.len - 1)] != ' ')
+                rest.add(' ');
             push(static_cast<int16_t>(r_ + 1), rest);
             draw_line(r_);
         }
@@ -270,7 +280,9 @@ class Editor {
             if (l[i] != ' ') return i;
         return -1;
     }
-    int16_t last_nonblank(const char* l, int16_t from) const { return last_nonblank(l, from, width_); }
+    int16_t last_nonblank(const char* l, int16_t from) const {
+        return last_nonblank(l, from, width_);
+    }
     static bool has_text(const char* l, int16_t n) {
         for (int16_t i = 0; i < n; ++i)
             if (l[i] != ' ') return true;
@@ -374,9 +386,10 @@ int16_t tv_enter_text(char* text, int16_t width, int16_t lines, int16_t row, int
                       tv_exit_keys keys, int16_t help) {
     tv_text_def def{row, col, width, lines, {}};
     const std::array<uint16_t, TV_TEXT_EXITS> flags = {
-        keys.f1, keys.f2, keys.f3,  keys.f4,  keys.f5,   keys.f6,   keys.f7, keys.f8,
+        keys.f1, keys.f2,  keys.f3,  keys.f4,  keys.f5,   keys.f6,   keys.f7, keys.f8,
         keys.f9, keys.f10, keys.f11, keys.f12, keys.pgup, keys.pgdn, keys.up, keys.down};
-    for (std::size_t i = 0; i < flags.size(); ++i) def.exits[i] = flags[i] != 0 ? 1 : 0;
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        def.exits[i] = flags[i] != 0 ? 1 : 0;
     const int16_t result = tv_edit_text(&def, text, help);
     tv_cursor(cursor_normal);
     for (int16_t k = 0; k < lines; ++k)

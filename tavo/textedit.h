@@ -48,10 +48,10 @@ inline constexpr std::size_t TV_TEXT_EXITS = 16;
 
 // The engine's window.
 struct tv_text_def {
-    int16_t row;   // screen row of the first line
-    int16_t col;   // screen column of the first character
-    int16_t width; // characters per line
-    int16_t lines; // number of lines
+    int16_t row;                              // screen row of the first line
+    int16_t col;                              // screen column of the first character
+    int16_t width;                            // characters per line
+    int16_t lines;                            // number of lines
     std::array<uint8_t, TV_TEXT_EXITS> exits; // 1 = the key ends the edit
 };
 

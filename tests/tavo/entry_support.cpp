@@ -11,21 +11,26 @@ constexpr int max_extra_escapes = 16;
 
 std::vector<uint16_t> entry_key::chars(const std::string& text) {
     std::vector<uint16_t> keys;
-    for (const char c : text) keys.push_back(ch(c));
+    for (const char c : text)
+        keys.push_back(ch(c));
     return keys;
 }
 
 std::vector<uint16_t> keys_of(std::initializer_list<std::vector<uint16_t>> parts) {
     std::vector<uint16_t> keys;
-    for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+    for (const auto& part : parts)
+        keys.insert(keys.end(), part.begin(), part.end());
     return keys;
 }
 
-KeyScript::KeyScript(TavoMachine& tm, std::vector<uint16_t> keys) : tm_(tm), keys_(std::move(keys)) {
+KeyScript::KeyScript(TavoMachine& tm, std::vector<uint16_t> keys)
+    : tm_(tm), keys_(std::move(keys)) {
     tm_.machine().add_observer(this);
 }
 
-KeyScript::~KeyScript() { tm_.machine().remove_observer(this); }
+KeyScript::~KeyScript() {
+    tm_.machine().remove_observer(this);
+}
 
 void KeyScript::on_key_request(pc::KeyAsk) {
     pc::Memory& mem = tm_.machine().mem;

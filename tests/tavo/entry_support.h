@@ -34,7 +34,9 @@ inline constexpr uint16_t f9 = 0x4300;
 inline constexpr uint16_t f12 = 0x8600;
 inline constexpr uint16_t ctrl_c = 0x2E03;
 // A character key (TAVO looks at the character only).
-constexpr uint16_t ch(char c) { return static_cast<uint16_t>(0x1E00 | static_cast<uint8_t>(c)); }
+constexpr uint16_t ch(char c) {
+    return static_cast<uint16_t>(0x1E00 | static_cast<uint8_t>(c));
+}
 // Every character of text as a key.
 std::vector<uint16_t> chars(const std::string& text);
 } // namespace entry_key

@@ -11,12 +11,12 @@
 #include "popup_support.h"
 #include "tavo/tavo.h"
 
-using tavo_test::KeyScript;
-using tavo_test::Screen;
-using tavo_test::TavoMachine;
 using tavo_test::attrs_at;
 using tavo_test::chars_at;
 using tavo_test::keys_of;
+using tavo_test::KeyScript;
+using tavo_test::Screen;
+using tavo_test::TavoMachine;
 namespace key = tavo_test::entry_key;
 
 namespace {
@@ -90,14 +90,26 @@ TEST(TavoDateField, EditingKeys) {
          keys_of({key::chars("12"), {key::backspace}}), "1 /  /    ", 1, 0},
         {"Backspace at the start beeps", "11/30/1989", {key::backspace}, "11/30/1989", 0, 1},
         {"Space clears", "11/30/1989", {key::right, key::right, key::space}, "  /  /    ", 0, 0},
-        {"Left steps over the slash", "11/30/1989", {key::right, key::right, key::left},
-         "11/30/1989", 1, 0},
-        {"Del blanks under the cursor", "11/30/1989", {key::right, key::right, key::del},
-         "11/ 0/1989", 3, 0},
+        {"Left steps over the slash",
+         "11/30/1989",
+         {key::right, key::right, key::left},
+         "11/30/1989",
+         1,
+         0},
+        {"Del blanks under the cursor",
+         "11/30/1989",
+         {key::right, key::right, key::del},
+         "11/ 0/1989",
+         3,
+         0},
         {"Right past the end comes back to 9", "11/30/1989",
          keys_of({key::chars("11301989"), {key::right}}), "11/30/1989", 9, 0},
-        {"other keys are ignored", "  /  /    ", {key::ch('a'), key::up, key::tab},
-         "  /  /    ", 0, 0},
+        {"other keys are ignored",
+         "  /  /    ",
+         {key::ch('a'), key::up, key::tab},
+         "  /  /    ",
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +135,7 @@ TEST(TavoLongField, WidthFourHolding1989) {
     const auto shown = [&](std::size_t i) { return chars_at(script.at(i).screen, 4, 10, 4); };
     EXPECT_EQ(shown(0), "1989");
     EXPECT_EQ(script.at(0).cursor, std::make_pair(4, 13)); // on the last position
-    EXPECT_EQ(script.at(1).bells, 1U);                       // 5 into a full field
+    EXPECT_EQ(script.at(1).bells, 1U);                     // 5 into a full field
     EXPECT_EQ(shown(1), "1989");
     EXPECT_EQ(shown(2), " 198");
     EXPECT_EQ(shown(3), "    ");
@@ -205,7 +217,7 @@ TEST(TavoDoubleField, EightWithTwoDecimalsAndItsBackspaces) {
     const auto shown = [&](std::size_t i) { return chars_at(script.at(i).screen, 6, 30, 5); };
     EXPECT_EQ(shown(0), " 8.00");
     EXPECT_EQ(script.at(0).cursor, std::make_pair(6, 33)); // decimal part: the first decimal
-    EXPECT_EQ(script.at(1).bells, 1U);                       // past the last decimal
+    EXPECT_EQ(script.at(1).bells, 1U);                     // past the last decimal
     EXPECT_EQ(shown(1), " 8.00");
     EXPECT_EQ(shown(2), " 8.0 ");
     EXPECT_EQ(shown(3), " 8.  ");
@@ -246,11 +258,15 @@ TEST(TavoDoubleField, EntryCases) {
         {"second point beeps, minus ignored", 0, 2, 2, key::chars("1.-.5"), " 1.5 ", 1.5, 1},
         {"below one tenth", 0.05, 3, 2, {}, "   .05", 0.05, 0},
         {"negative below one", -0.5, 3, 3, {}, "  -.500", -0.5, 0},
-        {"Space clears to the integer part", 7.25, 2, 2, {key::space, key::ch('9')}, " 9.  ", 9,
+        {"Space clears to the integer part", 7.25, 2, 2, {key::space, key::ch('9')}, " 9.  ", 9, 0},
+        {"point goes to the first blank decimal",
+         7.25,
+         2,
+         2,
+         {key::backspace, key::backspace, key::backspace, key::ch('.'), key::ch('3')},
+         " 7.3 ",
+         7.3,
          0},
-        {"point goes to the first blank decimal", 7.25, 2, 2,
-         {key::backspace, key::backspace, key::backspace, key::ch('.'), key::ch('3')}, " 7.3 ",
-         7.3, 0},
         {"rounds to zero: empty, integer part", 0.001, 2, 2, {key::ch('4')}, " 4.  ", 4, 0},
     };
     for (const Case& c : cases) {
@@ -259,7 +275,8 @@ TEST(TavoDoubleField, EntryCases) {
         KeyScript script(tm, with_esc(c.keys));
         double value = c.start;
         int16_t result = 99;
-        tm.run([&] { result = tv_enter_double(&value, 6, 30, c.digits, c.decimals, no_exits(), 0); });
+        tm.run(
+            [&] { result = tv_enter_double(&value, 6, 30, c.digits, c.decimals, no_exits(), 0); });
         const std::size_t last = c.keys.size();
         EXPECT_EQ(chars_at(script.at(last).screen, 6, 30, c.digits + c.decimals + 1), c.shown);
         EXPECT_EQ(script.at(last).bells, c.bells);
@@ -284,12 +301,12 @@ TEST(TavoFields, RejectedArgumentsDrawNothingAndKeepTheValue) {
     std::vector<int16_t> results;
     tm.run([&] {
         const tv_exit_keys k = no_exits();
-        results.push_back(tv_enter_date(date.data(), 3, 69, k, 0));   // 69 + 10 > 78
+        results.push_back(tv_enter_date(date.data(), 3, 69, k, 0)); // 69 + 10 > 78
         results.push_back(tv_enter_date(date.data(), 25, 0, k, 0));
         results.push_back(tv_enter_long(&small, 3, 0, 0, k, 0));
         results.push_back(tv_enter_long(&small, 3, 0, 10, k, 0));
-        results.push_back(tv_enter_long(&small, 3, 75, 4, k, 0));     // 79 > 78
-        results.push_back(tv_enter_long(&wide, 3, 0, 4, k, 0));       // 12345 does not fit
+        results.push_back(tv_enter_long(&small, 3, 75, 4, k, 0)); // 79 > 78
+        results.push_back(tv_enter_long(&wide, 3, 0, 4, k, 0));   // 12345 does not fit
         results.push_back(tv_enter_double(&unrounded, 3, 0, 13, 2, k, 0));
         results.push_back(tv_enter_double(&unrounded, 3, 0, 2, 0, k, 0));
         results.push_back(tv_enter_double(&unrounded, 3, 0, 2, 7, k, 0));
@@ -329,8 +346,12 @@ TEST(TavoFields, ExitKeysStoreAndReturn) {
         {"special key wins over its flag", {key::ch('7'), key::f9}, with_f9(), true, -11, 7},
         {"next field in a form", {key::ch('7'), key::tab}, no_exits(), true, -2, 7},
         {"previous field in a form", {key::ch('7'), key::shift_tab}, no_exits(), true, -1, 7},
-        {"Shift+Tab outside a form", {key::ch('7'), key::shift_tab, key::enter}, no_exits(),
-         false, 0, 7},
+        {"Shift+Tab outside a form",
+         {key::ch('7'), key::shift_tab, key::enter},
+         no_exits(),
+         false,
+         0,
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,8 +407,12 @@ TEST(TavoToggleField, WrapsBothWays) {
         {"Right from the last wraps to the first", 3, {key::right, key::enter}, no_exits(), 0, 0},
         {"Left from the first wraps to the last", 0, {key::left, key::enter}, no_exits(), 0, 3},
         {"Space and Tab step on", 1, {key::space, key::tab, key::enter}, no_exits(), 0, 3},
-        {"Up and Down without flags step", 2, {key::up, key::up, key::down, key::enter},
-         no_exits(), 0, 1},
+        {"Up and Down without flags step",
+         2,
+         {key::up, key::up, key::down, key::enter},
+         no_exits(),
+         0,
+         1},
         {"Up of the set leaves", 2, {key::up}, up_down, -1, 2},
         {"Down of the set leaves", 2, {key::right, key::down}, up_down, -2, 3},
         {"ESC keeps the option shown", 1, {key::right, key::esc}, no_exits(), TV_ESC, 2},
@@ -437,17 +462,20 @@ struct FiveFields {
         std::strcpy(date.data(), "  /  /    ");
         std::memcpy(name.data(), "          ", 10);
         fields[0] = {TV_FIELD_LONG, 2, 10, 0, 0, nullptr, &amount, 0, 0, 6, 0, nullptr, nullptr, 0};
-        fields[1] = {TV_FIELD_DATE, 3, 10, 0, 0, nullptr, nullptr, 0, 0, 0, 0, date.data(), nullptr, 0};
+        fields[1] = {TV_FIELD_DATE, 3,       10, 0, 0, nullptr, nullptr, 0, 0, 0, 0,
+                     date.data(),   nullptr, 0};
         fields[2] = {TV_FIELD_DOUBLE, 4, 10, 0, 0, &rate, nullptr, 3, 2, 0, 0, nullptr, nullptr, 0};
         fields[3] = {TV_FIELD_TOGGLE, 5, 10, 0, 0, nullptr, nullptr, 0, 0, 9, 4, nullptr,
-                     periods.data(), 1};
-        fields[4] = {TV_FIELD_STRING, 6, 10, 0, 0, nullptr, nullptr, 0, 0, 10, 0, name.data(),
-                     nullptr, 0};
+                     periods.data(),  1};
+        fields[4] = {TV_FIELD_STRING, 6,       10, 0, 0, nullptr, nullptr, 0, 0, 10, 0,
+                     name.data(),     nullptr, 0};
     }
 };
 
 // The form's field under the cursor at a moment, by its row.
-int field_at(const KeyScript::Moment& m) { return m.cursor.first - 2; }
+int field_at(const KeyScript::Moment& m) {
+    return m.cursor.first - 2;
+}
 
 TEST(TavoForm, MovesWrapAtBothEndsAndEscReturns) {
     struct Case {
@@ -458,10 +486,16 @@ TEST(TavoForm, MovesWrapAtBothEndsAndEscReturns) {
         int16_t current;
     };
     const Case cases[] = {
-        {"ENTER on the last goes to the first, Shift+Tab back", 4,
-         {key::enter, key::shift_tab, key::esc}, {4, 0, 4}, 4},
-        {"Tab and Down forward, Up back", 3, {key::tab, key::tab, key::down, key::up, key::esc},
-         {3, 4, 0, 1, 0}, 0},
+        {"ENTER on the last goes to the first, Shift+Tab back",
+         4,
+         {key::enter, key::shift_tab, key::esc},
+         {4, 0, 4},
+         4},
+        {"Tab and Down forward, Up back",
+         3,
+         {key::tab, key::tab, key::down, key::up, key::esc},
+         {3, 4, 0, 1, 0},
+         0},
         // Up inside a field leaves it even without the flag in the caller's set.
         {"Up from the first wraps to the last", 0, {key::up, key::esc}, {0, 4}, 4},
     };
@@ -477,7 +511,8 @@ TEST(TavoForm, MovesWrapAtBothEndsAndEscReturns) {
         EXPECT_EQ(result, TV_ESC);
         EXPECT_EQ(current, c.current);
         std::vector<int> visited;
-        for (std::size_t i = 0; i < script.typed(); ++i) visited.push_back(field_at(script.at(i)));
+        for (std::size_t i = 0; i < script.typed(); ++i)
+            visited.push_back(field_at(script.at(i)));
         EXPECT_EQ(visited, c.visited);
         EXPECT_EQ(tv_form_active, 0);
     }
@@ -486,8 +521,8 @@ TEST(TavoForm, MovesWrapAtBothEndsAndEscReturns) {
 TEST(TavoForm, F9StoresTheFieldBeingTypedAndEndsTheForm) {
     TavoMachine tm;
     // Into the long field, on to the date, then F9 in the middle of typing it.
-    KeyScript script(tm, keys_of({{key::space}, key::chars("250"), {key::enter},
-                                  key::chars("12"), {key::f9}}));
+    KeyScript script(
+        tm, keys_of({{key::space}, key::chars("250"), {key::enter}, key::chars("12"), {key::f9}}));
     FiveFields form;
     int16_t current = 0;
     int16_t result = 99;
@@ -543,8 +578,8 @@ TEST(TavoForm, FieldsThatCannotRunArePassedOverAndNeverHang) {
     TavoMachine tm;
     KeyScript script(tm, {key::enter, key::esc});
     FiveFields form;
-    form.fields[1].col = 75;     // a date field that does not fit
-    form.fields[2].type = 9;     // an unknown type
+    form.fields[1].col = 75; // a date field that does not fit
+    form.fields[2].type = 9; // an unknown type
     int16_t current = 0;
     int16_t result = 99;
     tm.run([&] { result = tv_form(form.fields.data(), 5, &current, no_exits()); });

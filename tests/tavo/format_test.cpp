@@ -11,11 +11,11 @@
 #include "popup_support.h"
 #include "tavo/tavo.h"
 
-using tavo_test::KeyScript;
-using tavo_test::Screen;
-using tavo_test::ScratchDrive;
-using tavo_test::TavoMachine;
 using tavo_test::chars_at;
+using tavo_test::KeyScript;
+using tavo_test::ScratchDrive;
+using tavo_test::Screen;
+using tavo_test::TavoMachine;
 namespace key = tavo_test::entry_key;
 
 namespace {
@@ -114,10 +114,14 @@ TEST(TavoFormat, RoundDoubleAndTheFixedPointDigits) {
         double rounded;
     };
     const Case cases[] = {
-        {12345.678, 2, 12345.68}, {1234.567, 2, 1234.57}, {-2.345678, 4, -2.3457},
-        {1.005, 2, 1.0}, // 1.005 is a little below 1.005 in binary
+        {12345.678, 2, 12345.68},
+        {1234.567, 2, 1234.57},
+        {-2.345678, 4, -2.3457},
+        {1.005, 2, 1.0},  // 1.005 is a little below 1.005 in binary
         {0.125, 2, 0.12}, // an exact tie goes to the even digit
-        {7.5, 0, 8.0},    {-0.001, 2, 0.0},    {3.0, 6, 3.0},
+        {7.5, 0, 8.0},
+        {-0.001, 2, 0.0},
+        {3.0, 6, 3.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " to " << c.decimals);
@@ -147,7 +151,8 @@ TEST(TavoFormat, RoundDoubleAndTheFixedPointDigits) {
         std::array<char, TV_FIXED_DIGITS_SIZE> digits{};
         int16_t decpt = 99;
         int16_t sign = 99;
-        EXPECT_EQ(tv_fixed_digits(c.value, c.ndigit, digits.data(), digits.size(), &decpt, &sign), 1);
+        EXPECT_EQ(tv_fixed_digits(c.value, c.ndigit, digits.data(), digits.size(), &decpt, &sign),
+                  1);
         EXPECT_STREQ(digits.data(), c.digits);
         EXPECT_EQ(decpt, c.decpt);
         EXPECT_EQ(sign, c.sign);
@@ -169,7 +174,8 @@ TEST(TavoFormat, WordWrapOfTheTwentyWideExample) {
     const Screen s = tm.screen();
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(chars_at(s, 1 + i, 55, 20), lines[i]) << "row " << 1 + i;
-        for (const uint8_t a : tavo_test::attrs_at(s, 1 + i, 55, 20)) EXPECT_EQ(a, 0x1E);
+        for (const uint8_t a : tavo_test::attrs_at(s, 1 + i, 55, 20))
+            EXPECT_EQ(a, 0x1E);
     }
     // Nothing outside the window changes.
     EXPECT_EQ(tm.cell(1, 54), tavo_test::pattern_cell(1, 54));
@@ -233,18 +239,12 @@ TEST(TavoFormat, DateImagesToNumbersAndBack) {
     };
     const Case cases[] = {
         {"2 /29/1900", 1, "02/29/1900", 19000229}, // every fourth year is a leap year
-        {"02/30/1992", 0, "02/30/1992", 0},
-        {"02/29/1991", 0, "02/29/1991", 0},
-        {"02/28/1991", 1, "02/28/1991", 19910228},
-        {"11/30/89  ", 1, "11/30/1989", 19891130},
-        {"4 /31/1990", 0, "04/31/1990", 0},
-        {"12/31/2099", 1, "12/31/2099", 20991231},
-        {"01/01/2100", 0, "01/01/2100", 0},
-        {" 1/ 5/1990", 1, "01/05/1990", 19900105},
-        {"13/01/1990", 0, "13/01/1990", 0},
-        {"  /  /    ", 0, "00/00/1900", 0},
-        {"1/1/1990", 100, "1/1/1990", 0},
-        {"01/01/19900", 100, "01/01/19900", 0},
+        {"02/30/1992", 0, "02/30/1992", 0},        {"02/29/1991", 0, "02/29/1991", 0},
+        {"02/28/1991", 1, "02/28/1991", 19910228}, {"11/30/89  ", 1, "11/30/1989", 19891130},
+        {"4 /31/1990", 0, "04/31/1990", 0},        {"12/31/2099", 1, "12/31/2099", 20991231},
+        {"01/01/2100", 0, "01/01/2100", 0},        {" 1/ 5/1990", 1, "01/05/1990", 19900105},
+        {"13/01/1990", 0, "13/01/1990", 0},        {"  /  /    ", 0, "00/00/1900", 0},
+        {"1/1/1990", 100, "1/1/1990", 0},          {"01/01/19900", 100, "01/01/19900", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
@@ -287,11 +287,16 @@ TEST(TavoFormat, FileNamesCheckedAndCleaned) {
         const char* after;
     };
     const Case cases[] = {
-        {"demo .txt", 1, "DEMO.TXT"},   {"a.b.c", 0, "a.b.c"},
-        {"name.text", 0, "name.text"},  {"file?.txt", 0, "file?.txt"},
-        {"name. tx", 1, "NAME.TX"},     {"name.t xt", 0, "name.t xt"}, // blanks count after the dot
-        {"x$%-@#&.a1", 1, "X$%-@#&.A1"}, {"longername12", 1, "LONGERNAME12"},
-        {"longername123", 0, "longername123"}, {"", 0, ""},
+        {"demo .txt", 1, "DEMO.TXT"},
+        {"a.b.c", 0, "a.b.c"},
+        {"name.text", 0, "name.text"},
+        {"file?.txt", 0, "file?.txt"},
+        {"name. tx", 1, "NAME.TX"},
+        {"name.t xt", 0, "name.t xt"}, // blanks count after the dot
+        {"x$%-@#&.a1", 1, "X$%-@#&.A1"},
+        {"longername12", 1, "LONGERNAME12"},
+        {"longername123", 0, "longername123"},
+        {"", 0, ""},
         {"   ", 0, "   "},
     };
     for (const Case& c : cases) {
@@ -327,8 +332,8 @@ TEST(TavoFormat, MessageRefusesTooLongTextsBeforeDrawing) {
     const std::string sixty(60, 'm');
     const std::string fifty_one(51, 'm');
     tm.run([&] {
-        results.push_back(tv_message(sixty.c_str(), 10, 0, 0, 0x70, 1));    // 79 > 70
-        results.push_back(tv_message("Saved", 21, 0, 0, 0x70, 1));          // boxed below row 20
+        results.push_back(tv_message(sixty.c_str(), 10, 0, 0, 0x70, 1)); // 79 > 70
+        results.push_back(tv_message("Saved", 21, 0, 0, 0x70, 1));       // boxed below row 20
         results.push_back(tv_message("Saved", 25, 0, 0, 0x70, 0));
         results.push_back(tv_message(fifty_one.c_str(), 3, 9, 0, 0x70, 0)); // 9 + 70 > 78
     });

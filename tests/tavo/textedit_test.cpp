@@ -10,11 +10,11 @@
 #include "entry_support.h"
 #include "tavo/tavo.h"
 
-using tavo_test::KeyScript;
-using tavo_test::TavoMachine;
 using tavo_test::attrs_at;
 using tavo_test::chars_at;
 using tavo_test::keys_of;
+using tavo_test::KeyScript;
+using tavo_test::TavoMachine;
 namespace key = tavo_test::entry_key;
 
 namespace {
@@ -57,7 +57,9 @@ struct Edit {
     }
 };
 
-std::vector<uint16_t> repeat(uint16_t k, int n) { return std::vector<uint16_t>(static_cast<std::size_t>(n), k); }
+std::vector<uint16_t> repeat(uint16_t k, int n) {
+    return std::vector<uint16_t>(static_cast<std::size_t>(n), k);
+}
 
 TEST(TavoTextEdit, InsertModeCarriesTheLastWordDownTheWindow) {
     struct Case {
@@ -69,14 +71,23 @@ TEST(TavoTextEdit, InsertModeCarriesTheLastWordDownTheWindow) {
     };
     const Case cases[] = {
         // Typing inside the carried word: the cursor goes down with it, just after the x.
-        {"on the h", keys_of({{key::ins, key::end, key::left}, {key::ch('x')}}), "abcd      ",
-         "efgxhi    ", {1, 4}},
+        {"on the h",
+         keys_of({{key::ins, key::end, key::left}, {key::ch('x')}}),
+         "abcd      ",
+         "efgxhi    ",
+         {1, 4}},
         // Typing in a word that stays: the cursor stays too.
-        {"on the c", keys_of({{key::ins}, repeat(key::right, 2), {key::ch('x')}}), "abxcd     ",
-         "efghi     ", {0, 3}},
+        {"on the c",
+         keys_of({{key::ins}, repeat(key::right, 2), {key::ch('x')}}),
+         "abxcd     ",
+         "efghi     ",
+         {0, 3}},
         // On the blank between the words: the carried word leaves the cursor behind.
-        {"on the blank", keys_of({{key::ins}, repeat(key::right, 4), {key::ch('x')}}),
-         "abcdx     ", "efghi     ", {0, 5}},
+        {"on the blank",
+         keys_of({{key::ins}, repeat(key::right, 4), {key::ch('x')}}),
+         "abcdx     ",
+         "efghi     ",
+         {0, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +98,8 @@ TEST(TavoTextEdit, InsertModeCarriesTheLastWordDownTheWindow) {
         // The window shows the buffer in the field attribute while it is edited.
         EXPECT_EQ(chars_at(e.after().screen, win_row, win_col, 10), c.line0);
         EXPECT_EQ(chars_at(e.after().screen, win_row + 1, win_col, 10), c.line1);
-        EXPECT_EQ(attrs_at(e.after().screen, win_row + 1, win_col, 10), std::vector<uint8_t>(10, 0x0C));
+        EXPECT_EQ(attrs_at(e.after().screen, win_row + 1, win_col, 10),
+                  std::vector<uint8_t>(10, 0x0C));
     }
 }
 
@@ -101,7 +113,9 @@ TEST(TavoTextEdit, InsertAtTheEndOfAFullLineTakesTheWordDown) {
 
 TEST(TavoTextEdit, CarriesRunOnDownSeveralLines) {
     Edit e("abcd efghijklm nopqr          ", 10, 3, {key::ins, key::ch('x')});
-    EXPECT_EQ(e.text, "xabcd     " "efghi jklm" "nopqr     ");
+    EXPECT_EQ(e.text, "xabcd     "
+                      "efghi jklm"
+                      "nopqr     ");
     EXPECT_EQ(e.cursor(), std::make_pair(0, 1));
 }
 
@@ -150,26 +164,51 @@ TEST(TavoTextEdit, BackspaceDelAndEnterMoveWordsBetweenLines) {
         std::pair<int, int> cursor;
     };
     const Case cases[] = {
-        {"insert Backspace pulls words up", "abcdefg   hi jk     ",
-         keys_of({{key::ins}, repeat(key::right, 7), {key::backspace}}), "abcdef hi jk        ",
+        {"insert Backspace pulls words up",
+         "abcdefg   hi jk     ",
+         keys_of({{key::ins}, repeat(key::right, 7), {key::backspace}}),
+         "abcdef hi jk        ",
          {0, 6}},
-        {"overwrite Backspace does not", "abcdefg   hi jk     ",
-         keys_of({repeat(key::right, 7), {key::backspace}}), "abcdef    hi jk     ", {0, 6}},
-        {"insert Backspace at column 0 goes up", "abc       def       ",
-         {key::ins, key::down, key::backspace}, "abc       def       ", {0, 9}},
-        {"overwrite Backspace at column 0 stays", "abc       def       ",
-         {key::down, key::backspace}, "abc       def       ", {1, 0}},
-        {"insert Del pulls words up", "abcde     fg hi     ", {key::ins, key::del},
-         "bcde fg hi          ", {0, 0}},
-        {"overwrite Del does not", "abcde     fg hi     ", {key::del}, "bcde      fg hi     ",
-         {0, 0}},
-        {"overwrite Del in the last column blanks it", "abcdefghij          ",
-         {key::end, key::del}, "abcdefghi           ", {0, 9}},
-        {"insert ENTER moves the rest down", "abcd efghixy        ",
-         keys_of({{key::ins}, repeat(key::right, 5), {key::enter}}), "abcd      efghi xy  ",
+        {"overwrite Backspace does not",
+         "abcdefg   hi jk     ",
+         keys_of({repeat(key::right, 7), {key::backspace}}),
+         "abcdef    hi jk     ",
+         {0, 6}},
+        {"insert Backspace at column 0 goes up",
+         "abc       def       ",
+         {key::ins, key::down, key::backspace},
+         "abc       def       ",
+         {0, 9}},
+        {"overwrite Backspace at column 0 stays",
+         "abc       def       ",
+         {key::down, key::backspace},
+         "abc       def       ",
          {1, 0}},
-        {"overwrite ENTER only moves the cursor", "abcd efghixy        ",
-         keys_of({repeat(key::right, 5), {key::enter}}), "abcd efghixy        ", {1, 0}},
+        {"insert Del pulls words up",
+         "abcde     fg hi     ",
+         {key::ins, key::del},
+         "bcde fg hi          ",
+         {0, 0}},
+        {"overwrite Del does not",
+         "abcde     fg hi     ",
+         {key::del},
+         "bcde      fg hi     ",
+         {0, 0}},
+        {"overwrite Del in the last column blanks it",
+         "abcdefghij          ",
+         {key::end, key::del},
+         "abcdefghi           ",
+         {0, 9}},
+        {"insert ENTER moves the rest down",
+         "abcd efghixy        ",
+         keys_of({{key::ins}, repeat(key::right, 5), {key::enter}}),
+         "abcd      efghi xy  ",
+         {1, 0}},
+        {"overwrite ENTER only moves the cursor",
+         "abcd efghixy        ",
+         keys_of({repeat(key::right, 5), {key::enter}}),
+         "abcd efghixy        ",
+         {1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +216,8 @@ TEST(TavoTextEdit, BackspaceDelAndEnterMoveWordsBetweenLines) {
         EXPECT_EQ(e.text, c.text);
         EXPECT_EQ(e.cursor(), c.cursor);
         EXPECT_EQ(chars_at(e.after().screen, win_row, win_col, 10), std::string(c.text, 10));
-        EXPECT_EQ(chars_at(e.after().screen, win_row + 1, win_col, 10), std::string(c.text + 10, 10));
+        EXPECT_EQ(chars_at(e.after().screen, win_row + 1, win_col, 10),
+                  std::string(c.text + 10, 10));
     }
 }
 
@@ -264,7 +304,8 @@ TEST(TavoTextEdit, InsSwitchesTheCursorAndLeavingRestoresIt) {
     for (int line = 0; line < 2; ++line) {
         const tavo_test::Screen s = left_in_insert.tm.screen();
         EXPECT_EQ(attrs_at(s, win_row + line, win_col, 10), std::vector<uint8_t>(10, 0x1F));
-        EXPECT_EQ(chars_at(s, win_row + line, win_col, 10), left_in_insert.text.substr(line * 10, 10));
+        EXPECT_EQ(chars_at(s, win_row + line, win_col, 10),
+                  left_in_insert.text.substr(line * 10, 10));
     }
     EXPECT_EQ(left_in_insert.tm.cell(win_row, win_col + 10).attr, 0x07);
 }
