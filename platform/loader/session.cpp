@@ -132,7 +132,8 @@ int Session::finish(int code) {
     finished_ = true;
     int status = loader_ && loader_->session_ended() ? loader_->session_status() : code;
     if (player_) player_->stop();
-    if (!config_.snap_at_exit.empty() && machine_) {
+    // Only a session that came up takes its snapshot; one refused at open() ran nothing.
+    if (attached_ && !config_.snap_at_exit.empty() && machine_) {
         if (auto problem = write_snapshot(*machine_, config_.snap_at_exit)) {
             std::fprintf(stderr, "pc: %s\n", problem->c_str());
             status = 125;

@@ -178,6 +178,14 @@ TEST_F(Standalone, BadEnvironmentIsRefusedWith125) {
     }
 }
 
+TEST_F(Standalone, ARefusedSessionTakesNoSnapshotAtExit) {
+    const Outcome r = demo({"PC_SPEAKER_LOG=no/such/dir/speaker.log", "PC_SNAP_AT_EXIT=end.txt", "PC_KEYS=Enter"});
+    EXPECT_EQ(r.status, 125);
+    EXPECT_EQ(r.err.substr(0, 4), "pc: ") << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir / "end.txt"));
+}
+
 TEST_F(Standalone, MemoryKbLimitsTheFarHeap) {
     const Outcome small = demo({"PC_KEYS=Enter", "PC_MEMORY_KB=128"});
     const Outcome full = demo({"PC_KEYS=Enter"});
