@@ -261,6 +261,13 @@ TEST(KeyboardInterrupt, ShiftStateBytesFollowMakeAndBreak) {
     }
 }
 
+TEST(KeyboardInterrupt, AnotherKeyUnderAltStartsTheKeypadCodeAgain) {
+    // Alt, keypad 6, A (its Alt code), keypad 5, Alt released: the code typed is 5, not 65.
+    Booted b;
+    b.type(cat({alt, key(0x4D), key(0x1E), key(0x4C), released(alt)}));
+    EXPECT_EQ(b.buffered(), (std::vector<uint16_t>{0x1E00, 0x0005}));
+}
+
 TEST(KeyboardInterrupt, EnhancedShiftStatusReportsEachSide) {
     Booted b;
     b.type({0xE0, 0x1D, 0x38, 0x3A}); // right Ctrl, left Alt, Caps held
