@@ -214,14 +214,36 @@ bool some_name_matches(const candidates& list) {
 
 void scan_plain_text() {
     const candidate_table& table = candidates_of_byte();
+    // Source characters that go into the text as they stand are collected as one span from
+    // `span` to the cursor and appended together; the span is given out before anything else is
+    // emitted and before another line is read.
+    int span = cursor;
+    const auto give_out_span = [&span]() {
+        if (cursor > span) put_chars(&line_buffer[static_cast<std::size_t>(span)], cursor - span);
+        span = cursor;
+    };
     for (;;) {
         const char c = here();
-        if (c == '\0') return;
+        if (c == '\0') break;
         if (c == ' ') {
             // Only st_blank begins with a blank, and it has no flags: it is always taken.
             searched_statement = current_statement = &st_blank;
             match_end = cursor + 1;
+            const char next = at(cursor + 1);
+            if (next != ' ' && next != '\t' && next != '\n') {
+                // A single blank before text: squeeze_blanks keeps it unless at a line start.
+                if (last_output != output_line_end) {
+                    ++cursor;
+                    last_output = output_blank;
+                } else {
+                    give_out_span();
+                    span = ++cursor;
+                }
+                continue;
+            }
+            give_out_span();
             squeeze_blanks();
+            span = cursor;
             if (end_of_source) return;
             continue;
         }
@@ -229,27 +251,31 @@ void scan_plain_text() {
             // Likewise st_tab for a tab; a tab emits nothing.
             searched_statement = current_statement = &st_tab;
             match_end = cursor + 1;
-            ++cursor;
+            give_out_span();
+            span = ++cursor;
             continue;
         }
-        if (some_name_matches(table[static_cast<unsigned char>(c)])) return;
+        if (some_name_matches(table[static_cast<unsigned char>(c)])) break;
         // Nothing matches: st_blank stands, as recognize would give it, and the text goes out as
         // emit_text would emit it.
         searched_statement = current_statement = &st_blank;
         match_end = cursor;
         if ((class_of(c) & WORD_CHAR) != 0) {
-            const int start = cursor;
             do {
                 ++cursor;
             } while ((class_of(here()) & WORD_CHAR) != 0);
-            put_chars(&line_buffer[static_cast<std::size_t>(start)], cursor - start);
-        } else {
+        } else if (c == '\n') {
+            // A line end may be dropped at the start of a text record: it goes out on its own.
+            give_out_span();
             put_char(c);
+            span = ++cursor;
+        } else {
             ++cursor;
         }
         last_output = output_text;
         line_kinds |= line_has_text;
     }
+    give_out_span();
 }
 
 void recognize() {
