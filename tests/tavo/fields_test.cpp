@@ -387,6 +387,22 @@ TEST(TavoFields, F1WithAHelpScreenAndNoHelpFileGoesOnEditing) {
     EXPECT_EQ(value, 7);
 }
 
+TEST(TavoFields, F1ShowsTheFieldsHelpScreenAndEditingGoesOn) {
+    tavo_test::ScratchDrive drive;
+    drive.write_lines("tavo.hlp", {">12", "Amount help", "<"});
+    TavoMachine tm;
+    tv_exit_keys k = no_exits();
+    k.f1 = 1; // a help screen takes F1 before the flag
+    KeyScript script(tm, {key::f1, key::esc, key::ch('7'), key::enter});
+    int32_t value = 0;
+    int16_t result = 99;
+    tm.run([&] { result = tv_enter_long(&value, 20, 10, 5, k, 12); });
+    EXPECT_EQ(chars_at(script.at(1).screen, 4, 19, 11), "Amount help");
+    EXPECT_EQ(chars_at(script.at(2).screen, 4, 19, 11), std::string(11, ' ')); // closed again
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(value, 7);
+}
+
 // ----- toggle field
 
 constexpr std::array<const char*, 4> periods = {"ANNUALLY ", "QUARTERLY", "MONTHLY  ", "DAILY    "};
