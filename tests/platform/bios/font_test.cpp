@@ -106,7 +106,7 @@ TEST(PsfReader, ReadsBothVersionsWithTheirUnicodeTables) {
 
 TEST(PsfReader, RefusesBrokenFilesWithAMessage) {
     std::vector<uint8_t> cut = psf1(16, false);
-    cut.resize(cut.size() - 1);
+    cut.pop_back();
     std::vector<uint8_t> bad_size = psf2(3, 10, 12);
     bad_size[20] = 7;
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
