@@ -1,0 +1,118 @@
+// The environment variables a session reads, as a table: each value read as the driving
+// contract gives it, or refused with a message naming the variable.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/loader/config.h"
+
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+bool read(const Env& env, pc::SessionConfig& c, std::string& error) {
+    return pc::read_session_config(
+        [&env](const char* name) -> const char* {
+            const auto it = env.find(name);
+            return it == env.end() ? nullptr : it->second.c_str();
+        },
+        c, error);
+}
+
+TEST(SessionConfig, DefaultsWithNothingSet) {
+    pc::SessionConfig c;
+    std::string error;
+    ASSERT_TRUE(read({}, c, error)) << error;
+    EXPECT_EQ(c.display, "auto");
+    EXPECT_FALSE(c.clock);
+    EXPECT_EQ(c.video_mode, 3);
+    EXPECT_EQ(c.dos_version, (pc::dos::DosVersion{5, 0}));
+    EXPECT_EQ(c.memory_kb, 640);
+    EXPECT_EQ(c.audio, "auto");
+    EXPECT_EQ(c.disk_fault, pc::DiskFault::ok);
+    EXPECT_TRUE(c.keys.empty() && c.speaker_log.empty() && c.snap_at_exit.empty() && c.exec_log.empty());
+}
+
+struct ValueCase {
+    const char* name;
+    const char* value;
+    std::string (*field)(const pc::SessionConfig&);
+    const char* expected;
+};
+
+std::string mode(const pc::SessionConfig& c) { return std::to_string(c.video_mode); }
+std::string version(const pc::SessionConfig& c) {
+    return std::to_string(c.dos_version.major) + "." + std::to_string(c.dos_version.minor);
+}
+std::string memory(const pc::SessionConfig& c) { return std::to_string(c.memory_kb); }
+std::string clock(const pc::SessionConfig& c) {
+    return !c.clock ? "default" : *c.clock == pc::ClockMode::real_time ? "real" : "virtual";
+}
+std::string fault(const pc::SessionConfig& c) { return std::to_string(static_cast<int>(c.disk_fault)); }
+std::string display(const pc::SessionConfig& c) { return c.display; }
+
+class Values : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(Values, AreReadAsTheContractGivesThem) {
+    const ValueCase& v = GetParam();
+    pc::SessionConfig c;
+    std::string error;
+    ASSERT_TRUE(read({{v.name, v.value}}, c, error)) << v.name << "=" << v.value << ": " << error;
+    EXPECT_EQ(v.field(c), v.expected) << v.name << "=" << v.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contract, Values,
+    ::testing::Values(ValueCase{"PC_VIDEO_MODE", "7", mode, "7"}, ValueCase{"PC_VIDEO_MODE", "0x07", mode, "7"},
+                      ValueCase{"PC_VIDEO_MODE", "16", mode, "16"}, ValueCase{"PC_VIDEO_MODE", "0x12", mode, "18"},
+                      ValueCase{"PC_VIDEO_MODE", "2", mode, "2"}, ValueCase{"PC_DOS_VERSION", "3.1", version, "3.10"},
+                      ValueCase{"PC_DOS_VERSION", "3.10", version, "3.10"},
+                      ValueCase{"PC_DOS_VERSION", "2.0", version, "2.0"},
+                      ValueCase{"PC_DOS_VERSION", "6.22", version, "6.22"},
+                      ValueCase{"PC_DOS_VERSION", "4.01", version, "4.1"},
+                      ValueCase{"PC_MEMORY_KB", "64", memory, "64"}, ValueCase{"PC_MEMORY_KB", "640", memory, "640"},
+                      ValueCase{"PC_CLOCK", "real", clock, "real"}, ValueCase{"PC_CLOCK", "virtual", clock, "virtual"},
+                      ValueCase{"PC_CLOCK", "", clock, "default"},
+                      ValueCase{"PC_DISK_FAULT", "writeprotect", fault, "1"},
+                      ValueCase{"PC_DISK_FAULT", "notready", fault, "2"},
+                      ValueCase{"PC_DISPLAY", "headless", display, "headless"},
+                      ValueCase{"PC_DISPLAY", "", display, "auto"}));
+
+TEST(SessionConfig, BadValuesAreRefusedNamingTheVariable) {
+    const std::pair<const char*, const char*> bad[] = {
+        {"PC_VIDEO_MODE", "4"},      {"PC_VIDEO_MODE", "0x"},    {"PC_VIDEO_MODE", "-3"},
+        {"PC_VIDEO_MODE", "three"},  {"PC_DOS_VERSION", "7.0"},  {"PC_DOS_VERSION", "3"},
+        {"PC_DOS_VERSION", "1.25"},  {"PC_DOS_VERSION", "5.000"}, {"PC_MEMORY_KB", "63"},
+        {"PC_MEMORY_KB", "641"},     {"PC_MEMORY_KB", "lots"},   {"PC_CLOCK", "fast"},
+        {"PC_DISPLAY", "tv"},        {"PC_AUDIO", "wav:"},       {"PC_AUDIO", "loud"},
+        {"PC_DISK_FAULT", "ok"},     {"PC_DISK_FAULT", "full"},  {"PC_KEYS_FILE", "no/such/file"},
+    };
+    for (const auto& [name, value] : bad) {
+        pc::SessionConfig c;
+        std::string error;
+        EXPECT_FALSE(read({{name, value}}, c, error)) << name << "=" << value;
+        EXPECT_EQ(error.rfind(std::string(name) + "='" + value + "'", 0), 0u) << error;
+    }
+}
+
+TEST(SessionConfig, KeysComeFromPcKeysBeforeTheFile) {
+    const auto file = std::filesystem::temp_directory_path() / "pc_config_test_keys.txt";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("a b\r\nEnter\n", f);
+        std::fclose(f);
+    }
+    pc::SessionConfig c;
+    std::string error;
+    ASSERT_TRUE(read({{"PC_KEYS_FILE", file.string()}}, c, error)) << error;
+    EXPECT_EQ(c.keys, "a b\r\nEnter\n");
+    ASSERT_TRUE(read({{"PC_KEYS", "x"}, {"PC_KEYS_FILE", file.string()}}, c, error)) << error;
+    EXPECT_EQ(c.keys, "x");
+    std::filesystem::remove(file);
+}
+
+}  // namespace
