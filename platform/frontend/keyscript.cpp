@@ -204,8 +204,10 @@ std::optional<std::vector<ScriptToken>> parse_key_script(std::string_view text, 
                 if (c == '\\' && i < text.size() && (text[i] == '"' || text[i] == '\\')) c = text[i++];
                 const auto u = static_cast<unsigned char>(c);
                 if (u < 0x20 || u >= 0x7F || char_keys[u].code == 0) {
-                    error = "key script: no key types the character in " +
-                            quoted(text.substr(start, i - start));
+                    // The whole string, so that a character of several UTF-8 bytes shows whole.
+                    const std::size_t end = text.find('"', i);
+                    error = "key script: no key types a character in " +
+                            quoted(text.substr(start, end == std::string_view::npos ? end : end + 1 - start));
                     return std::nullopt;
                 }
                 tokens.push_back(key_token(type_key({{char_keys[u].code, false}, false, char_keys[u].shift}, {})));

@@ -91,6 +91,12 @@ TEST(KeyScript, BadTokensAreRefusedWithTheirText) {
     }
 }
 
+TEST(KeyScript, AStringWithACharacterNoKeyTypesIsQuotedWhole) {
+    std::string error;
+    EXPECT_FALSE(pc::parse_key_script("x \"caf\xC3\xA9 ok\" y", error));
+    EXPECT_EQ(error, "key script: no key types a character in '\"caf\xC3\xA9 ok\"'");
+}
+
 TEST(Cp437, ControlGlyphsLineDrawingAndUtf8) {
     EXPECT_EQ(pc::cp437_unicode[0x00], U' ');
     EXPECT_EQ(pc::cp437_unicode[0x01], U'\u263A');
