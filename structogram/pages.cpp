@@ -226,27 +226,45 @@ class row_reader {
     bool ended_ = false;     // a Ctrl-Z was read
 };
 
-// Writes s with each newline as CR LF.
-bool write_text(int fd, const std::string& s) {
-    std::size_t start = 0;
-    while (start < s.size()) {
-        const std::size_t nl = s.find('\n', start);
-        const std::size_t end = nl == std::string::npos ? s.size() : nl;
-        if (!write_all(fd, s.data() + start, end - start)) return false;
-        if (nl == std::string::npos) break;
-        if (!write_all(fd, "\r\n", 2)) return false;
-        start = end + 1;
+// The rearranged structogram file is written over the old contents, whose pages the system
+// holds already, instead of into an emptied file; written counts its bytes, and the file is cut
+// to that length at the end, and also when the rearrangement fails on the way, so that it ends
+// as it would have ended had it been emptied first.
+struct rewritten_file {
+    int fd = -1;
+    off_t written = 0;
+
+    bool put(const char* data, std::size_t n) {
+        if (!write_all(fd, data, n)) return false;
+        written += static_cast<off_t>(n);
+        return true;
     }
-    return true;
-}
+    // Writes s with each newline as CR LF.
+    bool put_text(const std::string& s) {
+        std::size_t start = 0;
+        while (start < s.size()) {
+            const std::size_t nl = s.find('\n', start);
+            const std::size_t end = nl == std::string::npos ? s.size() : nl;
+            if (!put(s.data() + start, end - start)) return false;
+            if (nl == std::string::npos) break;
+            if (!put("\r\n", 2)) return false;
+            start = end + 1;
+        }
+        return true;
+    }
+    bool cut() { return ::ftruncate(fd, written) == 0; }
+};
 
 // Appends a page file to the structogram file. A page file holds lines without CR, NUL, Ctrl-Z
 // or line ends inside, each ended by CR LF, so reading it as text and writing it as text gives
 // its bytes unchanged: they are copied as they are.
-bool append_page(int to, int from) {
+bool append_page(rewritten_file& to, int from) {
     for (;;) {
-        const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
-        if (moved > 0) continue;
+        const ssize_t moved = ::copy_file_range(from, nullptr, to.fd, nullptr, std::size_t{1} << 30, 0);
+        if (moved > 0) {
+            to.written += static_cast<off_t>(moved);
+            continue;
+        }
         if (moved == 0) return true;
         if (errno == EINTR) continue;
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
@@ -257,7 +275,7 @@ bool append_page(int to, int from) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return got == 0;
-        if (!write_all(to, buffer.data(), static_cast<std::size_t>(got))) return false;
+        if (!to.put(buffer.data(), static_cast<std::size_t>(got))) return false;
     }
 }
 
@@ -303,23 +321,32 @@ void split_pages() {
         if (!ok || !closed) fail("write", ok ? errno : error_number, 14, 3);
     }
 
-    const int out = open_for_writing(output_name);
-    if (out < 0) fail("fopen", errno, 13, 254);
+    rewritten_file out;
+    out.fd = ::open(output_name.c_str(), O_WRONLY | O_CREAT, 0666);
+    if (out.fd < 0) fail("fopen", errno, 13, 254);
     std::array<int, max_split_pages> page_fds{};
     page_fds.fill(-1);
     for (int i = 0; i < page_count; ++i) {
         page_fds[static_cast<std::size_t>(i)] = open_for_reading(page_file_name(i));
-        if (page_fds[static_cast<std::size_t>(i)] < 0) fail("fopen", errno, 14, 3);
+        if (page_fds[static_cast<std::size_t>(i)] < 0) {
+            const int error_number = errno;
+            out.cut();
+            fail("fopen", error_number, 14, 3);
+        }
     }
 
-    bool ok = write_text(out, settings.page_break_control);
+    bool ok = out.put_text(settings.page_break_control);
     for (int i = 0; i < page_count && ok; ++i) {
-        if (i > 0) ok = write_text(out, settings.page_break_control);
+        if (i > 0) ok = out.put_text(settings.page_break_control);
         ok = ok && append_page(out, page_fds[static_cast<std::size_t>(i)]);
     }
-    ok = ok && write_text(out, settings.page_end_control);
-    const int error_number = errno;
-    if (::close(out) != 0 || !ok) fail("write", ok ? errno : error_number, 13, 254);
+    ok = ok && out.put_text(settings.page_end_control);
+    int error_number = errno;
+    if (!out.cut() && ok) {
+        ok = false;
+        error_number = errno;
+    }
+    if (::close(out.fd) != 0 || !ok) fail("write", ok ? errno : error_number, 13, 254);
 
     for (int i = 0; i < page_count; ++i) {
         ::close(page_fds[static_cast<std::size_t>(i)]);
