@@ -277,11 +277,13 @@ void key_make(Machine& m, uint8_t scan, bool extended) {
     }
     if (extended && scan == 0x37) return; // Print Screen: no print service here
 
-    // Under Alt, any key but a keypad digit starts the character code typed on the keypad again.
-    const bool keypad_digit = !extended && scan < plain_keys.size() &&
-                              plain_keys[scan].kind == KeyKind::keypad &&
-                              plain_keys[scan].codes.alt <= 9;
-    if (alt && !keypad_digit) set_bda8(m, bda::alt_keypad, 0);
+    // Under Alt, any key but a keypad digit or Space starts the character code typed on the
+    // keypad again.
+    const bool keeps_alt_code = !extended && scan < plain_keys.size() &&
+                                ((plain_keys[scan].kind == KeyKind::keypad &&
+                                  plain_keys[scan].codes.alt <= 9) ||
+                                 scan == 0x39);
+    if (alt && !keeps_alt_code) set_bda8(m, bda::alt_keypad, 0);
 
     if (scan == 0x52) {
         // Insert flips the insert state, except where the keypad key types a digit.

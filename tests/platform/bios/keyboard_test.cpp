@@ -266,6 +266,10 @@ TEST(KeyboardInterrupt, AnotherKeyUnderAltStartsTheKeypadCodeAgain) {
     Booted b;
     b.type(cat({alt, key(0x4D), key(0x1E), key(0x4C), released(alt)}));
     EXPECT_EQ(b.buffered(), (std::vector<uint16_t>{0x1E00, 0x0005}));
+    // Space under Alt types a blank and leaves the code being typed alone.
+    Booted c;
+    c.type(cat({alt, key(0x4D), key(0x39), key(0x4C), released(alt)}));
+    EXPECT_EQ(c.buffered(), (std::vector<uint16_t>{0x3920, 0x0041}));
 }
 
 TEST(KeyboardInterrupt, EnhancedShiftStatusReportsEachSide) {
