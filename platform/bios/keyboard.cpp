@@ -279,10 +279,10 @@ void key_make(Machine& m, uint8_t scan, bool extended) {
 
     // Under Alt, any key but a keypad digit or Space starts the character code typed on the
     // keypad again.
-    const bool keeps_alt_code = !extended && scan < plain_keys.size() &&
-                                ((plain_keys[scan].kind == KeyKind::keypad &&
-                                  plain_keys[scan].codes.alt <= 9) ||
-                                 scan == 0x39);
+    const bool keeps_alt_code =
+        !extended && scan < plain_keys.size() &&
+        ((plain_keys[scan].kind == KeyKind::keypad && plain_keys[scan].codes.alt <= 9) ||
+         scan == 0x39);
     if (alt && !keeps_alt_code) set_bda8(m, bda::alt_keypad, 0);
 
     if (scan == 0x52) {
