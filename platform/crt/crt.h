@@ -169,7 +169,7 @@ int getche();  // the same, echoed through DOS
 int kbhit();   // non-zero when a key is waiting (a getch-pushed-back key counts)
 int ungetch(int c);
 // cmd 0: wait for a key and return its key code (scan << 8 | ASCII); 1: the waiting key's code,
-// or 0 when none; 2: the shift-state byte. 10h-12h: the same for the enhanced keyboard.
+// 0 when none, -1 when it is the 0000h that Ctrl+Break leaves; 2: the shift-state byte. 10h-12h: the same for the enhanced keyboard.
 int bioskey(int cmd);
 
 // ---------------------------------------------------------------------------------------------

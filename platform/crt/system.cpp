@@ -144,7 +144,11 @@ int bioskey(int cmd) {
     pc::int86(0x16, r);
     switch (cmd) {
     case 0x01:
-    case 0x11: return r.zf() ? 0 : r.ax;
+    case 0x11:
+        // A waiting 0000h (what Ctrl+Break leaves in the buffer) must not read as "no key",
+        // or a program polling here would never take it out: the library answers -1 for it.
+        if (r.zf()) return 0;
+        return r.ax == 0 ? -1 : r.ax;
     case 0x02:
     case 0x12: return cmd == 0x02 ? r.al() : r.ax;
     default: return r.ax;

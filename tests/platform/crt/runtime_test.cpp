@@ -112,6 +112,25 @@ TEST_F(Runtime, TimeCosts400MicrosecondsAndDelayWaitsTheMachineClock) {
     EXPECT_EQ(later, 2);
 }
 
+TEST_F(Runtime, CtrlBreakKeyIsSeenWaitingAndCanBeRead) {
+    static int waiting = 0, hit = 0, read = 0, after = 0;
+    run([] {
+        // Ctrl+Break: the BIOS leaves a 0000h key in the buffer.
+        for (const int scan : {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D})
+            (void)pc::machine().feed(static_cast<uint8_t>(scan));
+        crt::enable();
+        waiting = crt::bioskey(1);
+        hit = crt::kbhit();
+        read = crt::bioskey(0);
+        after = crt::bioskey(1);
+        return 0;
+    });
+    EXPECT_EQ(waiting, -1);
+    EXPECT_NE(hit, 0);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(after, 0);
+}
+
 TEST_F(Runtime, ConioWritesCellsAdvancesWrapsAndScrolls) {
     static int x = 0, y = 0;
     run([] {
