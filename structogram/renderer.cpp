@@ -172,9 +172,16 @@ void render_pass::draw_rule() {
     copy_background();
     put(f.left, '+');
     const int right = f.left + f.width;
-    for (int c = std::max(f.left + 1, 0); c < right && c < line_width - 2; ++c) {
-        put(c, background_at(c) == ' ' ? '-' : '+');
-        set_background(c, ' ');
+    {
+        // Lines open inside the frame become crossings and end here.
+        const int lo = std::max(f.left + 1, 0);
+        const int hi = std::min(right, line_width - 2);
+        char* row = row_.data();
+        char* bg = background_.data();
+        for (int c = lo; c < hi; ++c) {
+            row[c] = bg[c] == ' ' ? '-' : '+';
+            bg[c] = ' ';
+        }
     }
     put(right, '+');
     seg_start_ = f.left;

@@ -101,11 +101,21 @@ const std::array<statement*, 43> all_statements = {
 
 }  // namespace
 
+namespace {
+
+// Gives every record of the table its identifier once.
+bool number_statements() {
+    for (std::size_t i = 0; i < all_statements.size(); ++i) all_statements[i]->id = static_cast<uint16_t>(i);
+    return true;
+}
+
+}  // namespace
+
 uint16_t statement_id(const statement& s) {
-    for (std::size_t i = 0; i < all_statements.size(); ++i) {
-        if (all_statements[i] == &s) return static_cast<uint16_t>(i);
-    }
-    return 0;
+    static const bool numbered = number_statements();
+    (void)numbered;
+    // A record outside the table keeps the identifier 0.
+    return s.id;
 }
 
 const statement* statement_by_id(uint16_t id) {

@@ -43,6 +43,7 @@ struct statement {
     const char* name = "";
     statement* alternative = nullptr;
     statement_hook hook = nullptr;
+    uint16_t id = 0;  // the statement identifier, filled in by statement_id
 };
 
 // The 16-bit identifier of a record of the table, and the record of an identifier (nullptr for
