@@ -69,6 +69,8 @@ class Clock {
     void wait(uint32_t seen, uint64_t deadline);
     // Thread-safe: ends a real-time wait early (a front end's input arrived).
     void wake();
+    // Thread-safe: the next checkpoint looks (Machine::request_poll); a wait goes on.
+    void nudge() { bump(); }
 
     // The time of day at machine time 0, in seconds since 1970 (the host's, rounded down).
     int64_t start_unix_seconds = 0;

@@ -64,6 +64,14 @@ void Cpu::service() {
         m_.notify_alarm();
         in_alarm_ = false;
     }
+    if (!in_poll_ && m_.take_poll_request()) {
+        in_poll_ = true;
+        m_.notify_poll();
+        in_poll_ = false;
+        // A request made while the poll ran is taken at the next checkpoint, even when one inside
+        // the poll has already seen the attention it raised.
+        if (m_.poll_requested()) check_needed_ = true;
+    }
     while (if_ && deliver_one()) {
     }
 }

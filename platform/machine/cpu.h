@@ -96,6 +96,7 @@ class Cpu {
     bool if_ = true;
     bool check_needed_ = true;
     bool in_alarm_ = false;
+    bool in_poll_ = false;
     uint32_t seen_attention_ = 0;
     uint64_t ticks_accounted_ = 0;
     uint64_t deliveries_ = 0;

@@ -48,6 +48,10 @@ class MachineObserver {
     virtual void on_idle() {}
     // The alarm set with Machine::set_alarm has run out (called at a checkpoint).
     virtual void on_alarm() {}
+    // A poll asked for with Machine::request_poll (called at the next checkpoint, whatever the
+    // program is doing, interrupts enabled or not): a front end's frame, so that the screen
+    // follows a program that runs for long without waiting or asking for a key.
+    virtual void on_poll() {}
 };
 
 } // namespace pc

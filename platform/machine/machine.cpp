@@ -162,6 +162,11 @@ void Machine::notify_alarm() {
         observers_[i]->on_alarm();
 }
 
+void Machine::notify_poll() {
+    for (std::size_t i = 0; i < observers_.size(); ++i)
+        observers_[i]->on_poll();
+}
+
 int64_t Machine::unix_time() const {
     return clock.start_unix_seconds + static_cast<int64_t>(clock.now() / pit_hz);
 }

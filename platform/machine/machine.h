@@ -10,6 +10,7 @@
 // std::optional. pc::machine() without a current machine prints "pc: no machine" and aborts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -80,6 +81,20 @@ class Machine {
     void notify_alarm();
     void set_alarm(uint64_t at) { clock.set_alarm(at); }
 
+    // Thread-safe: the next checkpoint calls every observer's on_poll once, however many requests
+    // came before it. An idle wait goes on (nothing runs then; clock.wake() ends it too).
+    void request_poll() {
+        poll_requested_.store(true, std::memory_order_seq_cst);
+        clock.nudge();
+    }
+    bool poll_requested() const { return poll_requested_.load(std::memory_order_acquire); }
+    // The CPU at a checkpoint: true once per batch of requests. One load when none came.
+    bool take_poll_request() {
+        return poll_requested_.load(std::memory_order_acquire) &&
+               poll_requested_.exchange(false, std::memory_order_acq_rel);
+    }
+    void notify_poll();
+
     uint64_t now() const { return clock.now(); }
     // Time of day in seconds since 1970, as the machine's clock has it.
     int64_t unix_time() const;
@@ -88,6 +103,7 @@ class Machine {
     void reset_vectors();
     uint8_t port61_ = 0;
     std::vector<MachineObserver*> observers_;
+    std::atomic<bool> poll_requested_{false};
 };
 
 // The current machine. Platform code that is not handed a Machine& uses this one.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,7 +32,9 @@ constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?1h\x1b=\x1b[>4;2m\x1b[>1u";
 constexpr char leave_sequence[] =
     "\x1b[<u\x1b[>4;0m\x1b>\x1b[?1l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h\x1b[?1049l";
 
-constexpr auto frame_interval = std::chrono::microseconds(1000000 / 60);
+constexpr auto frame_interval = std::chrono::nanoseconds(1000000000 / 60);
+// A lone ESC is settled after this much quiet (the decoder's own timeout is 25 ms).
+constexpr auto settle_delay = std::chrono::milliseconds(30);
 
 // What a signal handler needs to give the terminal back: plain data, set before the handlers.
 struct SavedTerminal {
@@ -108,27 +111,42 @@ class TerminalFrontend final : public Frontend, public MachineObserver {
     void detach(Machine& m, int exit_code) override;
 
     void on_event(const MachineEvent& e) override {
-        if (e.kind != EventKind::key && e.kind != EventKind::bios) service(false);
+        if (e.kind != EventKind::key && e.kind != EventKind::bios) service(Draw::when_due);
     }
-    void on_key_request(KeyAsk how) override { service(how == KeyAsk::read); }
-    void on_idle() override { service(false); }
+    void on_key_request(KeyAsk how) override {
+        service(how == KeyAsk::read ? Draw::now : Draw::when_due);
+    }
+    void on_idle() override { service(Draw::before_idle); }
+    void on_poll() override { service(Draw::when_due); }
 
   private:
-    void service(bool now);
+    enum class Draw : uint8_t {
+        now,         // the program reads a key: the screen is shown as it is
+        when_due,    // a frame is drawn if one is due
+        before_idle, // the same; else a changed screen is owed, and the next frame wakes us
+    };
+    void service(Draw how);
     void take_input();
     void feed_pending();
     void redraw(bool force);
     [[noreturn]] void end_run(int status, const char* message);
     void reader();
+    void frame_tick();
     void stop();
 
     Machine* m_ = nullptr;
     term::KeyDecoder decoder_;
     term::Renderer renderer_;
+    term::TextScreen drawn_{};  // what the last frame showed
     std::deque<uint8_t> scans_; // scan codes waiting for room in the keyboard controller
-    std::chrono::steady_clock::time_point last_frame_{};
     bool too_small_ = false;
     bool in_service_ = false;
+
+    // The reader thread's frame clock raises frame_due_ 60 times a second and asks the machine
+    // for a poll, so a busy program is redrawn at its next checkpoint; an idle machine is woken
+    // only when it went idle with a changed screen it could not draw yet (frame_owed_).
+    std::atomic<bool> frame_due_{false};
+    std::atomic<bool> frame_owed_{false};
 
     std::mutex input_mutex_;
     std::string input_; // bytes the reader has read, not yet decoded
@@ -201,27 +219,48 @@ void TerminalFrontend::end_run(int status, const char* message) {
     std::_Exit(status);
 }
 
+// Input is taken at the next checkpoint, whatever the program is doing, and ends an idle wait.
+void wake_for_input(Machine& m) {
+    m.request_poll();
+    m.clock.wake();
+}
+
 // The reader thread: blocks on the terminal, hands the bytes over and wakes the machine; wakes
-// it once more after a quiet 30 ms, so that a held lone ESC is settled without a key.
+// it once more after a quiet 30 ms, so that a held lone ESC is settled without a key. It keeps
+// the frame clock too.
 void TerminalFrontend::reader() {
-    bool settle_due = false;
+    using clock = std::chrono::steady_clock;
+    std::optional<clock::time_point> settle_at;
+    clock::time_point next_frame = clock::now() + frame_interval;
     for (;;) {
+        clock::time_point now = clock::now();
+        if (now >= next_frame) {
+            frame_tick();
+            next_frame += frame_interval;
+            if (next_frame <= now) next_frame = now + frame_interval; // a late thread skips
+        }
+        if (settle_at && now >= *settle_at) {
+            settle_at.reset();
+            wake_for_input(*m_);
+        }
+        const clock::time_point until = settle_at ? std::min(next_frame, *settle_at) : next_frame;
+        const auto wait_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
+        const long long ns = std::max<long long>(wait_ns.count(), 0);
+        const timespec timeout{static_cast<time_t>(ns / 1000000000),
+                               static_cast<long>(ns % 1000000000)};
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-        const int n = ::poll(fds, 2, settle_due ? 30 : -1);
+        const int n = ::ppoll(fds, 2, &timeout, nullptr);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return;
+        if (n == 0) continue;
         if (fds[1].revents != 0) return;
-        if (n == 0) {
-            settle_due = false;
-            m_->clock.wake();
-            continue;
-        }
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             std::lock_guard lock(input_mutex_);
             input_ += '\x1c'; // the terminal went away: end the run as Ctrl+\ does
-            m_->clock.wake();
+            wake_for_input(*m_);
             return;
         }
+        if ((fds[0].revents & POLLIN) == 0) continue;
         char buf[256];
         const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
         if (got <= 0) continue;
@@ -229,9 +268,18 @@ void TerminalFrontend::reader() {
             std::lock_guard lock(input_mutex_);
             input_.append(buf, static_cast<std::size_t>(got));
         }
-        settle_due = true;
-        m_->clock.wake();
+        settle_at = clock::now() + settle_delay;
+        wake_for_input(*m_);
     }
+}
+
+// One frame's time has passed: a frame is due, drawn at the machine's next checkpoint. Raising
+// frame_due_ before looking at frame_owed_ (and the CPU the other way round) means a screen
+// owed by an idle machine waits at most one frame more.
+void TerminalFrontend::frame_tick() {
+    frame_due_.store(true);
+    m_->request_poll();
+    if (frame_owed_.exchange(false) || saved.resized.load()) m_->clock.wake();
 }
 
 void TerminalFrontend::take_input() {
@@ -257,7 +305,7 @@ void TerminalFrontend::feed_pending() {
         scans_.pop_front();
 }
 
-void TerminalFrontend::service(bool now) {
+void TerminalFrontend::service(Draw how) {
     if (in_service_ || m_ == nullptr) return; // feeding keys can call back into us
     in_service_ = true;
     take_input();
@@ -271,13 +319,14 @@ void TerminalFrontend::service(bool now) {
                       unsigned{mode});
         end_run(125, msg);
     }
-    const auto t = std::chrono::steady_clock::now();
-    if (now || t - last_frame_ >= frame_interval) redraw(false);
+    if (how == Draw::now || frame_due_.exchange(false))
+        redraw(false);
+    else if (how == Draw::before_idle && !too_small_ && capture_text_screen(*m_) != drawn_)
+        frame_owed_.store(true);
     in_service_ = false;
 }
 
 void TerminalFrontend::redraw(bool force) {
-    last_frame_ = std::chrono::steady_clock::now();
     if (saved.resized.exchange(false) || force) {
         int cols = 0;
         int rows = 0;
@@ -295,9 +344,9 @@ void TerminalFrontend::redraw(bool force) {
         too_small_ = small;
     }
     if (too_small_) return;
-    const term::TextScreen s = capture_text_screen(*m_);
+    drawn_ = capture_text_screen(*m_);
     std::string out;
-    renderer_.frame(s, out);
+    renderer_.frame(drawn_, out);
     if (!out.empty()) write_all(out);
 }
 

@@ -4,10 +4,12 @@
 // On attach it saves the terminal's settings, switches to raw mode and the alternate screen,
 // turns on application cursor and keypad modes, xterm's modifyOtherKeys level 2 and the kitty
 // keyboard protocol's unambiguous reports, and reads the terminal on a thread of its own that
-// wakes the machine. On the CPU's own calls (the machine idles, the program asks for a key, a
-// speaker event) it decodes the bytes read, feeds each key's scan codes with its modifiers' make
-// and break codes around it, and redraws the changed cells, at most 60 frames a second and at
-// once when the program reads a key.
+// wakes the machine. That thread also keeps a 60 Hz frame clock that asks the machine for a poll
+// (Machine::request_poll), so a program that runs without waiting is still shown. On the CPU's
+// own calls (a poll at a checkpoint, the machine idles, the program asks for a key, a speaker
+// event) it decodes the bytes read, feeds each key's scan codes with its modifiers' make and
+// break codes around it, and redraws the changed cells, at most 60 frames a second and at once
+// when the program reads a key.
 //
 // The terminal is given back as it was at detach, at Ctrl+\ (the run ends with status 130), at
 // a fatal signal and at process exit; then the last screen's rows down to the cursor row are
