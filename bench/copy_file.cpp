@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         }
         if (got == 0) break;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t n = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            const ssize_t n =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 std::perror("write");

@@ -39,7 +39,9 @@ std::string page_file_name(int page) {
 }
 
 // fopen "rb" and "wb" on descriptors.
-int open_for_reading(const std::string& name) { return ::open(name.c_str(), O_RDONLY); }
+int open_for_reading(const std::string& name) {
+    return ::open(name.c_str(), O_RDONLY);
+}
 int open_for_writing(const std::string& name) {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }
@@ -260,14 +262,16 @@ struct rewritten_file {
 // its bytes unchanged: they are copied as they are.
 bool append_page(rewritten_file& to, int from) {
     for (;;) {
-        const ssize_t moved = ::copy_file_range(from, nullptr, to.fd, nullptr, std::size_t{1} << 30, 0);
+        const ssize_t moved =
+            ::copy_file_range(from, nullptr, to.fd, nullptr, std::size_t{1} << 30, 0);
         if (moved > 0) {
             to.written += static_cast<off_t>(moved);
             continue;
         }
         if (moved == 0) return true;
         if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
         break; // no copy in the kernel between these files: copy through a buffer
     }
     std::vector<char> buffer(page_buffer_size);

@@ -221,13 +221,17 @@ int render_pass::draw_text(const char* text, int n) {
             // The characters up to the row's end, the text's end or a line end, copied where
             // their columns lie inside the row.
             const int limit = std::min(inner_width - copied, n - i);
-            const void* nl = limit > 0 ? std::memchr(text + i, '\n', static_cast<std::size_t>(limit)) : nullptr;
-            const int take = nl != nullptr ? static_cast<int>(static_cast<const char*>(nl) - (text + i)) : std::max(limit, 0);
+            const void* nl =
+                limit > 0 ? std::memchr(text + i, '\n', static_cast<std::size_t>(limit)) : nullptr;
+            const int take = nl != nullptr
+                                 ? static_cast<int>(static_cast<const char*>(nl) - (text + i))
+                                 : std::max(limit, 0);
             const int first_col = inner_left + copied;
             const int lo = std::max(first_col, 0);
             const int hi = std::min(first_col + take, line_width - 2);
             if (hi > lo)
-                std::memcpy(row_.data() + lo, text + i + (lo - first_col), static_cast<std::size_t>(hi - lo));
+                std::memcpy(row_.data() + lo, text + i + (lo - first_col),
+                            static_cast<std::size_t>(hi - lo));
             copied += take;
             i += take;
         }

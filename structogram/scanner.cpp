@@ -180,7 +180,8 @@ void literal_procedure() {
             const int start = cursor;
             const char quote = closing_statement->name[0];
             const bool squeeze = settings.squeeze_string_blanks;
-            for (char d = c; d != '\n' && d != '\0' && d != quote && !(is_blank_or_tab(d) && squeeze);
+            for (char d = c;
+                 d != '\n' && d != '\0' && d != quote && !(is_blank_or_tab(d) && squeeze);
                  d = here())
                 ++cursor;
             put_chars(&line_buffer[static_cast<std::size_t>(start)], cursor - start);
@@ -207,7 +208,8 @@ void read_source_line() {
 // taken or have its hook called.
 bool some_name_matches(const candidates& list) {
     for (int k = 0; k < list.count; ++k) {
-        if (match_name(search_list[list.index[static_cast<std::size_t>(k)]]->name) >= 0) return true;
+        const statement* s = search_list[list.index[static_cast<std::size_t>(k)]];
+        if (match_name(s->name) >= 0) return true;
     }
     return false;
 }
@@ -281,8 +283,7 @@ void scan_plain_text() {
 void recognize() {
     statement* taken = nullptr;
     int taken_len = 0;
-    const candidates& list =
-        candidates_of_byte()[static_cast<unsigned char>(line_buffer[static_cast<std::size_t>(cursor)])];
+    const candidates& list = candidates_of_byte()[static_cast<unsigned char>(here())];
     for (int k = 0; k < list.count; ++k) {
         statement* s = search_list[list.index[static_cast<std::size_t>(k)]];
         const int len = match_name(s->name);

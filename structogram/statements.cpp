@@ -105,7 +105,8 @@ namespace {
 
 // Gives every record of the table its identifier once.
 bool number_statements() {
-    for (std::size_t i = 0; i < all_statements.size(); ++i) all_statements[i]->id = static_cast<uint16_t>(i);
+    for (std::size_t i = 0; i < all_statements.size(); ++i)
+        all_statements[i]->id = static_cast<uint16_t>(i);
     return true;
 }
 

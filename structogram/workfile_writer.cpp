@@ -41,7 +41,9 @@ void write_at(int32_t pos, const unsigned char* data, int n) {
     }
 }
 
-int buffered() { return static_cast<int>(file_end - out_pos); }
+int buffered() {
+    return static_cast<int>(file_end - out_pos);
+}
 
 // Appends n bytes (one whole record) at the end of the file; positions are 32-bit.
 void append(const unsigned char* data, int n) {
@@ -59,7 +61,7 @@ void rewrite_at(int32_t pos, const unsigned char* data, int n) {
         write_at(pos, data, n);
 }
 
-}  // namespace
+} // namespace
 
 void flush_work_file() {
     write_at(out_pos, out_buffer.data(), buffered());
@@ -69,7 +71,8 @@ void flush_work_file() {
 void put_char(char c) {
     if (pending == max_text_chars) flush_text();
     if (pending == 0 && c == '\n') return;
-    record_buffer[static_cast<std::size_t>(header_len_bytes + pending)] = static_cast<unsigned char>(c);
+    record_buffer[static_cast<std::size_t>(header_len_bytes + pending)] =
+        static_cast<unsigned char>(c);
     ++pending;
     ++work_pos;
 }
@@ -78,7 +81,8 @@ void put_chars(const char* text, int n) {
     while (n > 0) {
         if (pending == max_text_chars) flush_text();
         const int take = std::min(n, max_text_chars - pending);
-        std::memcpy(record_buffer.data() + header_len_bytes + pending, text, static_cast<std::size_t>(take));
+        std::memcpy(record_buffer.data() + header_len_bytes + pending, text,
+                    static_cast<std::size_t>(take));
         pending += take;
         work_pos += take;
         text += take;
@@ -146,4 +150,4 @@ void start_work_writer() {
     out_pos = file_end;
 }
 
-}  // namespace kvad
+} // namespace kvad
