@@ -80,7 +80,8 @@ void tv_beep() {
 int16_t tv_fixed_digits(double value, int16_t ndigit, char* digits, std::size_t size,
                         int16_t* decpt, int16_t* sign) {
     *decpt = 0;
-    *sign = value < 0 ? 1 : 0;
+    // The sign bit, so -0 counts as negative; a value that is not finite has no sign.
+    *sign = std::isfinite(value) && std::signbit(value) ? 1 : 0;
     if (size > 0) digits[0] = '\0';
     if (!std::isfinite(value) || ndigit < 0 || ndigit > 6) return 0;
     const double magnitude = std::fabs(value);
@@ -126,7 +127,7 @@ int16_t tv_round_double(double* value, int16_t decimals) {
     double rounded =
         std::strtod(digits.data(), nullptr) / powers_of_ten[static_cast<std::size_t>(decimals)];
     if (!std::isfinite(rounded)) return 1;
-    if (sign != 0 && rounded != 0) rounded = -rounded;
+    if (sign != 0) rounded = -rounded;
     *value = rounded;
     return 1;
 }
@@ -206,9 +207,9 @@ int16_t tv_word_wrap(const char* s, int16_t width, int16_t row, int16_t col, int
         while (end < len && text[end] != ' ')
             ++end;
         const auto piece = static_cast<int16_t>(end - at);
-        if (rows == 0) {
-            rows = 1;
-        } else if (offset > 0 && offset + piece > width) {
+        if (rows == 0) rows = 1;
+        // The first piece too: one wider than the window leaves the first row as it was.
+        if (offset + piece > width) {
             ++line;
             offset = 0;
             if (line >= TV_ROWS) return 0;
@@ -318,7 +319,6 @@ int16_t tv_valid_filename(char* name) {
         if (filename_chars.find(upper) == std::string_view::npos) return 0;
         clean[out++] = upper;
     }
-    if (out == 0) return 0;
     clean[out] = '\0';
     std::memcpy(name, clean.data(), out + 1);
     return 1;
@@ -361,7 +361,7 @@ int16_t tv_message(const char* text, int16_t row, int16_t col, int16_t screen_at
     const std::size_t text_len = std::strlen(text);
     const std::size_t length = text_len + message_tail.size();
     if (length > static_cast<std::size_t>(TV_MESSAGE_MAX)) return 0;
-    if (boxed == 0 && (!tv_col_ok(col) || col + static_cast<int16_t>(length) > 78)) return 0;
+    if (boxed == 0 && col + static_cast<int16_t>(length) > 78) return 0;
     std::array<char, TV_MESSAGE_MAX + 1> message{};
     std::memcpy(message.data(), text, text_len);
     std::memcpy(message.data() + text_len, message_tail.data(), message_tail.size());

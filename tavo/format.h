@@ -34,8 +34,8 @@ int16_t tv_format_long(int32_t value, char* out, int16_t width, int16_t dollar);
 int16_t tv_format_double(double* value, char* out, int16_t digits, int16_t decimals,
                          int16_t dollar);
 // *value rounded in place to decimals (0-6) places through tv_fixed_digits. A value that is
-// not finite, or too large to be read back, stays as it was; a value that rounds to zero becomes
-// +0, never -0. 0 for decimals out of range.
+// not finite, or too large to be read back, stays as it was; a negative value keeps its sign
+// even when it rounds to zero (-0). 0 for decimals out of range.
 int16_t tv_round_double(double* value, int16_t decimals);
 
 // The fixed-point conversion of the C library's fcvt: the decimal digits of |value| rounded to
@@ -43,7 +43,8 @@ int16_t tv_round_double(double* value, int16_t decimals);
 // separately. digits receives every digit from the first significant one: for a value below 1
 // with decimals the integer part's 0 is left out, and so are the zeros after the point that
 // precede the first significant digit, each lowering *decpt by one; *decpt is the number of
-// digits before the point (0 or negative for such a value); *sign is 1 for a negative value. The
+// digits before the point (0 or negative for such a value); *sign is the sign bit (1 for a
+// negative value and for -0; 0 for a value that is not finite). The
 // rounding is that of the exact binary value to the nearest decimal, ties to even, as the C
 // library's printf rounds. 0 when value is not finite (digits empty), else 1. A value that rounds
 // to 0 gives no digits.
@@ -53,7 +54,8 @@ int16_t tv_fixed_digits(double value, int16_t ndigit, char* digits, std::size_t 
 // s word-wrapped in a window of width (2-80) columns from (row, col), runs of blanks collapsed:
 // each line is blanked over the window's width before its first word. Returns the rows used, or
 // 0 when rejected (col + width above 78) or when the text would run below row 24. A word wider
-// than the window starts a line of its own and runs past the window's edge, up to column 79;
+// than the window starts a new line, even as the first word (the first row then stays as it
+// was and counts as used), and runs past the window's edge, up to column 79;
 // text beyond 399 characters after collapsing is left out.
 int16_t tv_word_wrap(const char* s, int16_t width, int16_t row, int16_t col, int16_t attr);
 // The first length characters of s, in place: every non-digit becomes a blank, the blanks go to
@@ -73,8 +75,8 @@ int32_t tv_today(int32_t* result);
 
 // name (at most 12 characters) checked and cleaned in place: blanks dropped, upper-cased, one
 // dot at most with at most 3 characters after it (blanks counted), only the characters
-// A-Z 0-9 $ % - @ # & and the dot. 1 valid, 0 invalid; a name that is empty, or nothing but
-// blanks, is invalid.
+// A-Z 0-9 $ % - @ # & and the dot. 1 valid, 0 invalid; an empty name is invalid, while a name
+// of blanks only is valid and becomes empty.
 int16_t tv_valid_filename(char* name);
 // 1 when DOS finds the file (or directory) dir + name, else 0; 0 as well when the two together
 // exceed 67 characters.
@@ -85,6 +87,8 @@ int16_t tv_file_exists(const char* dir, const char* name);
 // col is then unused) and, when screen_attr is not 0, the rest of the screen recoloured. Beeps,
 // waits for one key and restores the screen (one level of the screen-save stack; three screen
 // buffers are made if none exist). 1 after the key; 0 on rejected arguments or a full stack.
+// Unboxed, only col + length <= 78 is checked: a column off the screen draws nothing, and the
+// message still beeps and waits.
 int16_t tv_message(const char* text, int16_t row, int16_t col, int16_t screen_attr, int16_t attr,
                    int16_t boxed);
 // Blanks the screen in attr, puts the cursor home, prints "Severe Error:  <text>\n\a" on

@@ -114,14 +114,10 @@ class Editor {
                     while (s > 0 && l[s - 1] != ' ')
                         --s;
             }
-            // The moved text starts at its first word: a blank at the cut would otherwise open
-            // the next line.
-            int16_t first = s;
-            while (first < width_ && l[first] == ' ')
-                ++first;
+            // The moved text runs from the cut, a blank there included.
             const int16_t last = last_nonblank(l, s);
             if (last >= 0) {
-                for (int16_t i = first; i <= last; ++i)
+                for (int16_t i = s; i <= last; ++i)
                     moved.add(l[i]);
                 moved.add(' ');
             }

@@ -25,7 +25,6 @@
 // - with the cursor one cell right of the window on the last line (reached with Down), a
 //   character typed in overwrite mode is dropped and the cursor goes to the top left corner, as
 //   in insert mode; Right and Del do nothing there;
-// - the text a push moves on starts at its first word, without the blank the cut may fall on;
 // - ENTER in insert mode moves the rest of the line down followed by a blank, so a rest that
 //   ran to the line's end does not join the first word of the next line;
 // - a window narrower than 1 or wider than 80 columns, or of no lines, is refused: the engine

@@ -81,7 +81,7 @@ TEST(TavoFormat, DoubleValuesRoundTheCallersVariable) {
         {9999.994, 4, 2, 1, "$9,999.99", 9999.99},
         {-1234.5, 4, 2, 0, "-1,234.50", -1234.5},
         {0.05, 3, 2, 1, "$  0.05", 0.05},
-        {-0.004, 3, 2, 0, "   0.00", 0.0},
+        {-0.004, 3, 2, 0, "  -0.00", -0.0}, // the sign stays with a value rounded to zero
         {42.0, 2, 0, 0, "****", 42.0}, // as many digits as positions: asterisks below four
         {12345678.0, 7, 0, 0, "12,345,678.", 12345678.0},
         // Would need a position before the field for its sign.
@@ -97,7 +97,7 @@ TEST(TavoFormat, DoubleValuesRoundTheCallersVariable) {
         EXPECT_STREQ(g.out(), c.expected);
         EXPECT_TRUE(g.canaries_intact(std::strlen(c.expected)));
         EXPECT_EQ(v, c.rounded);
-        EXPECT_FALSE(std::signbit(v) && v == 0) << "no negative zero";
+        EXPECT_EQ(std::signbit(v), std::signbit(c.rounded));
     }
     Guarded g;
     double v = 1.5;
@@ -120,7 +120,8 @@ TEST(TavoFormat, RoundDoubleAndTheFixedPointDigits) {
         {1.005, 2, 1.0},  // 1.005 is a little below 1.005 in binary
         {0.125, 2, 0.12}, // an exact tie goes to the even digit
         {7.5, 0, 8.0},
-        {-0.001, 2, 0.0},
+        {-0.001, 2, -0.0}, // the sign is restored on the zero
+        {-0.0, 2, -0.0},
         {3.0, 6, 3.0},
     };
     for (const Case& c : cases) {
@@ -128,6 +129,7 @@ TEST(TavoFormat, RoundDoubleAndTheFixedPointDigits) {
         double v = c.value;
         EXPECT_EQ(tv_round_double(&v, c.decimals), 1);
         EXPECT_EQ(v, c.rounded);
+        EXPECT_EQ(std::signbit(v), std::signbit(c.rounded));
     }
     double v = 1.23456;
     EXPECT_EQ(tv_round_double(&v, 7), 0);
@@ -145,6 +147,7 @@ TEST(TavoFormat, RoundDoubleAndTheFixedPointDigits) {
         {1234.567, 2, "123457", 4, 0}, {-0.05, 2, "5", -1, 1}, {0.004, 2, "", -2, 0},
         {8.0, 2, "800", 1, 0},         {0.0, 2, "000", 1, 0},  {99.996, 2, "10000", 3, 0},
         {0.5, 0, "0", 1, 0}, // rounds to the even 0; no point, so the 0 stays
+        {-0.0, 2, "000", 1, 1}, {-0.001, 2, "", -2, 1}, // the sign bit, as fcvt reports it
     };
     for (const DigitsCase& c : digit_cases) {
         SCOPED_TRACE(testing::Message() << c.value << " to " << c.ndigit);
@@ -209,6 +212,15 @@ TEST(TavoFormat, WordWrapCollapsesBlanksAndRefusesBadWindows) {
     EXPECT_EQ(tm.row_text(3).substr(0, 10), "one two   ");
     EXPECT_EQ(tm.row_text(4).substr(0, 10), "three     ");
     EXPECT_EQ(off_bottom, 0);
+
+    // A piece wider than the window starts a new line, the text's first piece too.
+    tm.fill_pattern();
+    int16_t wide = 0;
+    tm.run([&] { wide = tv_word_wrap("abcdefghijkl xy", 10, 3, 0, 7); });
+    EXPECT_EQ(wide, 3);
+    EXPECT_EQ(tm.cell(3, 0), tavo_test::pattern_cell(3, 0)) << "the first row is left as it was";
+    EXPECT_EQ(tm.row_text(4).substr(0, 12), "abcdefghijkl");
+    EXPECT_EQ(tm.row_text(5).substr(0, 10), "xy        ");
 }
 
 TEST(TavoFormat, ShowDigitsRightAlignsTheDigitsWithZeros) {
@@ -297,7 +309,7 @@ TEST(TavoFormat, FileNamesCheckedAndCleaned) {
         {"longername12", 1, "LONGERNAME12"},
         {"longername123", 0, "longername123"},
         {"", 0, ""},
-        {"   ", 0, "   "},
+        {"   ", 1, ""}, // only blanks: not empty before they are dropped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,6 +388,21 @@ TEST(TavoFormat, UnboxedMessageAtItsPlace) {
     ASSERT_EQ(keys.typed(), 1U);
     EXPECT_EQ(chars_at(keys.at(0).screen, 24, 2, 23), "Done.  Press any key...");
     EXPECT_EQ(tavo_test::cell_of(keys.at(0).screen, 0, 0), tavo_test::cell_of(start, 0, 0));
+    EXPECT_EQ(tm.screen(), start);
+}
+
+TEST(TavoFormat, UnboxedMessageOffTheScreenStillBeepsAndWaits) {
+    // Unboxed, only column + length is checked: a column off the screen draws nothing.
+    TavoMachine tm;
+    tm.fill_pattern();
+    const Screen start = tm.screen();
+    KeyScript keys(tm, {key::enter});
+    int16_t result = 0;
+    tm.run([&] { result = tv_message("Done", 5, -3, 0x07, 0x70, 0); });
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(keys.typed(), 1U);
+    EXPECT_EQ(keys.at(0).bells, 1U);
+    EXPECT_EQ(keys.at(0).screen, start);
     EXPECT_EQ(tm.screen(), start);
 }
 

@@ -115,7 +115,7 @@ TEST(TavoTextEdit, CarriesRunOnDownSeveralLines) {
     Edit e("abcd efghijklm nopqr          ", 10, 3, {key::ins, key::ch('x')});
     EXPECT_EQ(e.text, "xabcd     "
                       "efghi jklm"
-                      "nopqr     ");
+                      " nopqr    "); // the cut fell on the blank before nopqr
     EXPECT_EQ(e.cursor(), std::make_pair(0, 1));
 }
 
