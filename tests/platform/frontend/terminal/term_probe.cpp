@@ -2,7 +2,8 @@
 // screen of every colour and some code page 437 glyphs, prints each scan code its keyboard
 // interrupt receives, and ends when q is released. "graphics" as argument switches the BIOS
 // mode byte to 12h first, so the front end must refuse it; "window" shows it in the window
-// front end instead (for a look under Xvfb).
+// front end instead (for a look under Xvfb); "busy" never waits nor asks for a key: it counts
+// the seconds on the screen in a loop that only reads the clock, as a calibrated delay does.
 #include <cstdio>
 #include <cstring>
 
@@ -74,6 +75,23 @@ int main(int argc, char** argv) {
                   .create(pc::FrontendOptions{});
     if (!fe) return 2;
     if (!fe->attach(m)) return 2;
+    if (argc > 1 && std::strcmp(argv[1], "busy") == 0) {
+        // Like the run-time's time(): a checkpoint and its charge, nothing else. Only a front end
+        // that polls on its own shows the count and takes keys (Ctrl+\ ends the run).
+        uint64_t shown = UINT64_MAX;
+        while (m.now() < 60 * pc::pit_hz) {
+            pc::checkpoint();
+            m.clock.charge_time_call();
+            const uint64_t seconds = m.now() / pc::pit_hz;
+            if (seconds == shown) continue;
+            shown = seconds;
+            char text[24];
+            std::snprintf(text, sizeof text, "busy %llu", static_cast<unsigned long long>(seconds));
+            put_text(m, 3, 0, text, 0x0F);
+        }
+        fe->detach(m, 3);
+        return 3;
+    }
     while (!done) {
         m.ask_for_key(pc::KeyAsk::read);
         m.cpu.wait_for_interrupt();

@@ -56,6 +56,14 @@ wait_for "Terminal probe"
 t send-keys -t s 'C-\'
 wait_for "status 130"
 
+# A program that never waits nor asks for a key is shown while it runs, and takes keys.
+start 80 25 busy
+wait_for "busy 2"
+t send-keys -t s h
+wait_for "23 A3"
+t send-keys -t s 'C-\'
+wait_for "status 130"
+
 # A graphics mode is refused with a message naming the front ends that show it.
 start 80 25 graphics
 wait_for "PC_DISPLAY=window or PC_DISPLAY=headless"
