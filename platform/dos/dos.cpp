@@ -495,9 +495,9 @@ Machine& Dos::machine() const {
     return state_->m;
 }
 
-CreatedProcess Dos::create_process(const ProgramSpec& spec) {
+CreatedProcess Dos::create_process(const NewProgram& program) {
     MachineScope scope(state_->m);
-    return dos::create_process(*state_, spec);
+    return dos::create_process(*state_, program);
 }
 
 uint16_t Dos::current_psp() const {

@@ -89,7 +89,7 @@ enum class DosError : uint16_t {
     file_exists = 80,
 };
 
-struct ProgramSpec {
+struct NewProgram {
     std::string name; // program file name, "PICSNAP.EXE"; goes after the environment
     std::string
         command_tail; // what follows the name on the command line, " 480" (126 bytes at most)
@@ -127,7 +127,7 @@ class Dos {
     Machine& machine() const;
 
     // The process side, for the loader (see the top of this file).
-    [[nodiscard]] CreatedProcess create_process(const ProgramSpec& spec);
+    [[nodiscard]] CreatedProcess create_process(const NewProgram& program);
     uint16_t current_psp() const;
     void set_current_psp(uint16_t psp); // as 50h does
     uint16_t root_psp() const;

@@ -175,19 +175,19 @@ uint16_t build_root_process(Dos::State& st) {
     return seg;
 }
 
-CreatedProcess create_process(Dos::State& st, const ProgramSpec& spec) {
+CreatedProcess create_process(Dos::State& st, const NewProgram& program) {
     const uint16_t parent = st.current_psp();
     // The environment: the strings, an empty one, then (DOS 3+) a count of 1 and the program's
     // full name.
     std::vector<uint8_t> env;
-    for (const std::string& s : spec.environment) {
+    for (const std::string& s : program.environment) {
         env.insert(env.end(), s.begin(), s.end());
         env.push_back(0);
     }
-    if (spec.environment.empty()) env.push_back(0);
+    if (program.environment.empty()) env.push_back(0);
     env.push_back(0);
     if (st.v3()) {
-        std::string full = "C:\\" + spec.name;
+        std::string full = "C:\\" + program.name;
         for (char& c : full)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         env.push_back(1);
@@ -200,7 +200,7 @@ CreatedProcess create_process(Dos::State& st, const ProgramSpec& spec) {
     const ArenaResult e = arena_allocate(st, env_paragraphs, parent);
     if (e.error != DosError::none) return {0, 0, e.error};
 
-    uint16_t paragraphs = spec.paragraphs;
+    uint16_t paragraphs = program.paragraphs;
     if (paragraphs == 0) paragraphs = arena_allocate(st, 0xFFFF, parent).largest;
     paragraphs = std::max(paragraphs, psp::paragraphs);
     const ArenaResult p = arena_allocate(st, paragraphs, parent);
@@ -211,7 +211,7 @@ CreatedProcess create_process(Dos::State& st, const ProgramSpec& spec) {
     const uint16_t seg = p.segment;
     arena_set_owner(st, seg, seg);
     arena_set_owner(st, e.segment, seg);
-    arena_set_name(st, seg, spec.name);
+    arena_set_name(st, seg, program.name);
     for (std::size_t i = 0; i < env.size(); ++i)
         st.w8(e.segment, static_cast<uint16_t>(i), env[i]);
 
@@ -228,11 +228,11 @@ CreatedProcess create_process(Dos::State& st, const ProgramSpec& spec) {
         st.w16(layout::data_segment, entry + layout::sft_refs,
                static_cast<uint16_t>(st.r16(layout::data_segment, entry + layout::sft_refs) + 1));
     }
-    const std::size_t tail = std::min(spec.command_tail.size(), max_tail);
+    const std::size_t tail = std::min(program.command_tail.size(), max_tail);
     st.w8(seg, psp::tail, static_cast<uint8_t>(tail));
     for (std::size_t i = 0; i < tail; ++i)
         st.w8(seg, static_cast<uint16_t>(psp::tail + 1 + i),
-              static_cast<uint8_t>(spec.command_tail[i]));
+              static_cast<uint8_t>(program.command_tail[i]));
     st.w8(seg, static_cast<uint16_t>(psp::tail + 1 + tail), '\r');
 
     st.set_current_psp(seg);

@@ -210,7 +210,7 @@ void int21_memory(Dos::State& st, Regs& r); // 48h, 49h, 4Ah, 58h
 
 // Processes and handles (process.cpp).
 uint16_t build_root_process(Dos::State& st);
-CreatedProcess create_process(Dos::State& st, const ProgramSpec& spec);
+CreatedProcess create_process(Dos::State& st, const NewProgram& program);
 void terminate_process(Dos::State& st, uint8_t code, TerminationKind kind);
 // A free system file table entry with one reference, or nullopt.
 std::optional<uint8_t> sft_open(Dos::State& st, DeviceKind kind, int fd, std::string path,

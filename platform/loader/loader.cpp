@@ -92,12 +92,12 @@ RunResult Loader::run(const ProgramRun& program) {
     for (std::string& a : p->arg_text) p->argv.push_back(a.data());
     p->argv.push_back(nullptr);
 
-    dos::ProgramSpec spec;
-    spec.name = dos_name;
-    spec.command_tail = tail;
-    spec.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
-    spec.paragraphs = 0;
-    const dos::CreatedProcess created = dos_.create_process(spec);
+    dos::NewProgram process;
+    process.name = dos_name;
+    process.command_tail = tail;
+    process.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+    process.paragraphs = 0;
+    const dos::CreatedProcess created = dos_.create_process(process);
     if (!created.ok()) {
         std::fprintf(stderr, "pc: not enough memory to run %s\n", dos_name.c_str());
         return {RunOutcome::not_run, 125};

@@ -90,9 +90,9 @@ struct Clock::RealTicker {
     void arm_at_ns(uint64_t abs_ns) {
         deadline_ns = abs_ns;
         if (tfd < 0) return;
-        itimerspec spec{};
-        spec.it_value = to_timespec(std::max<uint64_t>(abs_ns, 1));
-        timerfd_settime(tfd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec deadline{};
+        deadline.it_value = to_timespec(std::max<uint64_t>(abs_ns, 1));
+        timerfd_settime(tfd, TFD_TIMER_ABSTIME, &deadline, nullptr);
     }
 
     void arm_locked(uint64_t n) {

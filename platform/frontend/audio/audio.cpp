@@ -59,12 +59,12 @@ void set_live_audio(LiveAudioOpen open) {
     live_open = open;
 }
 
-std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view spec, std::string& error) {
+std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view setting, std::string& error) {
     error.clear();
-    if (spec == "none") return nullptr;
-    if (spec.empty() || spec == "auto") return live_open != nullptr ? live_open(m) : nullptr;
-    if (spec.substr(0, 4) == "wav:" && spec.size() > 4) {
-        const std::string path(spec.substr(4));
+    if (setting == "none") return nullptr;
+    if (setting.empty() || setting == "auto") return live_open != nullptr ? live_open(m) : nullptr;
+    if (setting.substr(0, 4) == "wav:" && setting.size() > 4) {
+        const std::string path(setting.substr(4));
         auto out = std::make_unique<WavAudio>();
         if (!out->open(m, path)) {
             error = "cannot create the sound file " + path;
@@ -72,7 +72,7 @@ std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view spec, std::
         }
         return out;
     }
-    error = "PC_AUDIO must be auto, none or wav:PATH, not '" + std::string(spec) + "'";
+    error = "PC_AUDIO must be auto, none or wav:PATH, not '" + std::string(setting) + "'";
     return nullptr;
 }
 

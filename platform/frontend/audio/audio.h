@@ -30,6 +30,6 @@ using LiveAudioOpen = std::unique_ptr<AudioOutput> (*)(Machine& m);
 void set_live_audio(LiveAudioOpen open);
 
 // Observes m from now on (the output removes itself at finish()).
-std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view spec, std::string& error);
+std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view setting, std::string& error);
 
 } // namespace pc
