@@ -301,14 +301,15 @@ void run_saved(void (*action)()) {
 }
 
 void main_menu() {
-    // Both records live for the whole run, so each menu reopens on the choice last made.
+    // Both records live for the whole of this function, so each menu reopens on the choice
+    // last made.
     static const std::array<tv_menu_item, 4> items{{{"TAVO Information", 0, 0},
                                                     {"Quick Demo", 0, 0},
                                                     {"Future Value Demo", 0, 0},
                                                     {"Exit", 1, 0}}};
-    static tv_bar_menu_def menu{"\xB5 TAVO DEMO \xC6", 10, 32, 0, 4, box_double, 1, 0};
+    tv_bar_menu_def menu{"\xB5 TAVO DEMO \xC6", 10, 32, 0, 4, box_double, 1, 0};
     static const std::array<tv_menu_item, 2> exit_items{{{"Yes", 0, 0}, {"No", 0, 0}}};
-    static tv_box_menu_def exit_menu{"Are you sure you want to exit?", "", "", 0, 8, 36, 2, 1, 0};
+    tv_box_menu_def exit_menu{"Are you sure you want to exit?", "", "", 0, 8, 36, 2, 1, 0};
 
     title_screen();
     for (;;) {
