@@ -104,6 +104,35 @@ Picture draw_screen(Machine& m, BlinkPhase phase) {
     return is_text_mode(mode) ? draw_text(m, mode, phase) : draw_planes(m, mode);
 }
 
+std::vector<uint8_t> screen_key(Machine& m, BlinkPhase phase) {
+    const uint8_t mode = bios_video_mode(m);
+    std::vector<uint8_t> key{mode};
+    if (!is_text_mode(mode)) {
+        const std::size_t size = std::size_t{80} * graphics_rows(mode);
+        key.reserve(1 + 4 * size);
+        for (int plane = 0; plane < 4; ++plane) {
+            const auto bytes = m.vga.plane(plane).first(size);
+            key.insert(key.end(), bytes.begin(), bytes.end());
+        }
+        return key;
+    }
+    const uint16_t segment = mode == 7 ? text_mono_segment : text_colour_segment;
+    const uint16_t start = m.mem.read16(bda::linear(bda::video_page_start));
+    const uint8_t page = m.mem.read8(bda::linear(bda::video_page)) & 7;
+    const uint16_t pos =
+        m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
+    const uint16_t shape = m.mem.read16(bda::linear(bda::cursor_shape));
+    key.reserve(16 + 4000);
+    for (const uint16_t word : {start, pos, shape})
+        key.insert(key.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+    key.push_back(m.mem.read8(bda::linear(bda::crt_mode_control)));
+    key.push_back(static_cast<uint8_t>((phase.cursor_on ? 1 : 0) | (phase.text_on ? 2 : 0)));
+    const uint32_t base = uint32_t{segment} * 16 + start;
+    for (uint32_t i = 0; i < 4000; ++i)
+        key.push_back(m.mem.read8(base + i));
+    return key;
+}
+
 std::optional<std::string> write_png(const Picture& p, const std::string& path) {
     const std::string failed = "cannot write the picture " + path;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);

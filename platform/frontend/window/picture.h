@@ -40,6 +40,10 @@ inline constexpr int text_cell_height = 16;
 // The screen of m as it is now.
 Picture draw_screen(Machine& m, BlinkPhase phase = {});
 
+// Everything draw_screen reads, as bytes: two screens with the same key draw the same picture,
+// so a front end can tell an unchanged screen without drawing it.
+std::vector<uint8_t> screen_key(Machine& m, BlinkPhase phase);
+
 std::optional<std::string> write_png(const Picture& p, const std::string& path);
 
 // A PngWriter for snapshots (snapshot.h): the screen with the cursor and blinking text shown.

@@ -3,10 +3,14 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "picture.h"
@@ -28,7 +32,10 @@ uint64_t host_ms() {
 class WindowFrontend final : public Frontend, public MachineObserver {
   public:
     WindowFrontend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r) {}
-    ~WindowFrontend() override { close(); }
+    ~WindowFrontend() override {
+        stop_frames();
+        close();
+    }
     WindowFrontend(const WindowFrontend&) = delete;
     WindowFrontend& operator=(const WindowFrontend&) = delete;
 
@@ -38,12 +45,15 @@ class WindowFrontend final : public Frontend, public MachineObserver {
     bool attach(Machine& m) override {
         m_ = &m;
         m.add_observer(this);
-        redraw();
+        redraw(true);
+        stop_ = false;
+        frames_ = std::thread([this] { frame_clock(); });
         return true;
     }
     void detach(Machine& m, int) override {
         if (m_ == nullptr) return;
-        redraw();
+        stop_frames();
+        redraw(true);
         m.remove_observer(this);
         m_ = nullptr;
     }
@@ -53,12 +63,15 @@ class WindowFrontend final : public Frontend, public MachineObserver {
     }
     void on_key_request(KeyAsk how) override { service(how == KeyAsk::read); }
     void on_idle() override { service(false); }
+    void on_poll() override { service(false); }
 
   private:
     void service(bool now);
-    void redraw();
+    void redraw(bool force);
     void close();
     void feed(uint8_t code) { pending_.push_back(code); }
+    void frame_clock();
+    void stop_frames();
 
     Machine* m_ = nullptr;
     SDL_Window* window_;
@@ -67,9 +80,43 @@ class WindowFrontend final : public Frontend, public MachineObserver {
     int tex_w_ = 0;
     int tex_h_ = 0;
     bool in_service_ = false;
-    std::chrono::steady_clock::time_point last_frame_{};
+    bool exposed_ = false;         // the window must be painted again, changed or not
+    std::vector<uint8_t> shown_;   // screen_key of the picture on show
     std::vector<uint8_t> pending_; // scan codes waiting for room in the keyboard controller
+
+    // The frame clock: 60 times a second a frame is due and the machine is asked for a poll and
+    // woken, so the window follows a busy program and SDL's events are read (on the CPU's thread,
+    // as SDL wants) while the program runs or idles.
+    std::atomic<bool> frame_due_{false};
+    std::thread frames_;
+    std::mutex frames_mutex_;
+    std::condition_variable frames_cv_;
+    bool stop_ = false;
 };
+
+void WindowFrontend::frame_clock() {
+    using clock = std::chrono::steady_clock;
+    std::unique_lock lock(frames_mutex_);
+    clock::time_point next = clock::now() + frame_interval;
+    while (!frames_cv_.wait_until(lock, next, [this] { return stop_; })) {
+        frame_due_.store(true);
+        m_->request_poll();
+        m_->clock.wake();
+        const clock::time_point now = clock::now();
+        next += frame_interval;
+        if (next <= now) next = now + frame_interval; // a late thread skips
+    }
+}
+
+void WindowFrontend::stop_frames() {
+    if (!frames_.joinable()) return;
+    {
+        std::lock_guard lock(frames_mutex_);
+        stop_ = true;
+    }
+    frames_cv_.notify_all();
+    frames_.join();
+}
 
 void WindowFrontend::close() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -86,9 +133,13 @@ void WindowFrontend::service(bool now) {
     in_service_ = true;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
+        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            exposed_ = true;
         if (e.type == SDL_QUIT ||
             (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
             m_->remove_observer(this);
+            stop_frames();
             close();
             std::fflush(nullptr);
             std::_Exit(130);
@@ -109,15 +160,19 @@ void WindowFrontend::service(bool now) {
     while (fed < pending_.size() && m_->feed(pending_[fed]))
         ++fed;
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(fed));
-    if (now || std::chrono::steady_clock::now() - last_frame_ >= frame_interval) redraw();
+    if (now || frame_due_.exchange(false)) redraw(false);
     in_service_ = false;
 }
 
-void WindowFrontend::redraw() {
-    last_frame_ = std::chrono::steady_clock::now();
+// Draws the screen unless it is the picture on show already (and the window was not exposed).
+void WindowFrontend::redraw(bool force) {
     const uint64_t ms = host_ms();
     // The VGA's blink: the cursor every 16 frames of 70 Hz, blinking text every 32.
     const BlinkPhase phase{(ms / 229) % 2 == 0, (ms / 457) % 2 == 0};
+    std::vector<uint8_t> key = screen_key(*m_, phase);
+    if (!force && !exposed_ && key == shown_) return;
+    shown_ = std::move(key);
+    exposed_ = false;
     const Picture p = draw_screen(*m_, phase);
     if (texture_ == nullptr || p.width != tex_w_ || p.height != tex_h_) {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);

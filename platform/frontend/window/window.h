@@ -4,8 +4,11 @@
 // reach the BIOS as on a PC); the speaker through SDL audio for PC_AUDIO=auto. Closing the
 // window ends the run (status 130). SDL_VIDEODRIVER=offscreen or dummy work without a display.
 //
-// It redraws on the machine's own calls (idle, key requests, speaker events), at most 60 times a
-// second and at once when the program reads a key.
+// A frame clock thread asks the machine for a poll 60 times a second (Machine::request_poll) and
+// wakes it; at that checkpoint, and on the machine's own calls (idle, key requests, speaker
+// events), SDL's events are read on the CPU's thread and a due frame is drawn, unless the screen
+// is unchanged: at most 60 frames a second, and at once when the program reads a key, so the
+// window follows a program that runs without waiting.
 //
 // Errors: create returns nullptr when SDL's video cannot start (with a message unless chosen
 // automatically).

@@ -155,6 +155,49 @@ Picture read_png(const std::string& path) {
     return p;
 }
 
+// The window skips a frame whose screen key is unchanged, so every change that shows in the
+// picture must change the key, or the window would keep showing the old picture.
+TEST(Picture, EveryVisibleChangeChangesTheScreenKey) {
+    if (!font_installed()) GTEST_SKIP() << "console-data's default8x16 font is not installed";
+    struct Case {
+        const char* what;
+        void (*setup)(Machine&);
+        void (*change)(Machine&);
+        BlinkPhase after{true, true};
+    };
+    const auto text = [](Machine& m) {
+        text_mode(m);
+        m.mem.write16(bda::linear(bda::cursor_shape), 0x0607);
+        put(m, 5, 5, 'A', 0x8E); // blinking
+    };
+    const auto graphics = [](Machine& m) { m.mem.write8(bda::linear(bda::video_mode), 0x12); };
+    const Case cases[] = {
+        {"a character", text, [](Machine& m) { put(m, 24, 79, 'x', 0x07); }},
+        {"an attribute", text, [](Machine& m) { put(m, 0, 0, ' ', 0x10); }},
+        {"the cursor's place", text,
+         [](Machine& m) { m.mem.write16(bda::linear(bda::cursor_pos), 0x0102); }},
+        {"the cursor's shape", text,
+         [](Machine& m) { m.mem.write16(bda::linear(bda::cursor_shape), 0x0007); }},
+        {"the cursor's blink", text, [](Machine&) {}, BlinkPhase{false, true}},
+        {"the text's blink", text, [](Machine&) {}, BlinkPhase{true, false}},
+        {"blink turned into bright backgrounds", text,
+         [](Machine& m) { m.mem.write8(bda::linear(bda::crt_mode_control), 0x09); }},
+        {"the mode", text, [](Machine& m) { m.mem.write8(bda::linear(bda::video_mode), 0x12); }},
+        {"plane 0, first row", graphics, [](Machine& m) { m.vga.plane(0)[0] = 0x80; }},
+        {"plane 3, last row", graphics, [](Machine& m) { m.vga.plane(3)[80 * 480 - 1] = 0x01; }},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        c.setup(m);
+        const BlinkPhase before{true, true};
+        const std::vector<uint8_t> key = screen_key(m, before);
+        const Picture picture = draw_screen(m, before);
+        c.change(m);
+        EXPECT_NE(draw_screen(m, c.after).pixels, picture.pixels) << c.what << " is not visible";
+        EXPECT_NE(screen_key(m, c.after), key) << c.what;
+    }
+}
+
 TEST(Picture, PngHoldsThePicture) {
     Machine m;
     text_mode(m);

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -123,6 +124,43 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
             std::_Exit(4);
         },
         ::testing::ExitedWithCode(130), "");
+}
+
+// A program that never idles nor asks for a key, as a delay loop calibrated on time(): only
+// checkpoints, for at most 10 s of host time. True when done() came true before that.
+template <class Done> bool run_busy(Machine& mach, Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        mach.clock.charge_time_call();
+        mach.cpu.checkpoint();
+    }
+    return true;
+}
+
+TEST_F(WindowTest, ABusyProgramGetsItsKeysAndItsWindowCloses) {
+    auto fe = window_frontend_entry().create(FrontendOptions{});
+    ASSERT_NE(fe, nullptr);
+    ASSERT_TRUE(fe->attach(m));
+    KeyRecorder rec;
+    m.add_observer(&rec);
+    push_key(SDL_SCANCODE_A, true);
+    push_key(SDL_SCANCODE_A, false);
+    EXPECT_TRUE(run_busy(m, [&] { return rec.codes.size() >= 2; }));
+    EXPECT_EQ(rec.codes, (std::vector<uint8_t>{0x1E, 0x9E}));
+    m.remove_observer(&rec);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+            (void)run_busy(m, [] { return false; });
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(130), "");
+    fe->detach(m, 0);
 }
 
 } // namespace
