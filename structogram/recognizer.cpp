@@ -259,9 +259,21 @@ void cssablke() {
         close_if_through_part();
         while (top_kind() == kind_elsif) close_if_through_part();
         // An if closed by the token after its then part, or by the brace after it, was the whole
-        // body of a for or while loop that encloses it directly: that loop ends with it.
+        // body of a for or while loop, or the whole unbraced then or else part of another if,
+        // that encloses it directly: that loop or if ends with it, and so on outwards. (A brace
+        // closes an enclosing else part through test_nest_end.)
         if (current_statement == &st_if_end_next || current_statement == &st_if_end_3) {
-            while (top_is_loop_in_body()) close_loop();
+            for (;;) {
+                if (top_is_loop_in_body()) {
+                    close_loop();
+                } else if (top_kind() == kind_then ||
+                           (top_kind() == kind_else && current_statement == &st_if_end_next)) {
+                    close_if_through_part();
+                    while (top_kind() == kind_elsif) close_if_through_part();
+                } else {
+                    break;
+                }
+            }
         }
         break;
     case level_switch:
@@ -562,7 +574,9 @@ int test_assign(statement&) {
 
 int test_do(statement& s) {
     const uint8_t k = top_kind();
-    s.alternative = k == kind_for || k == kind_while ? &st_loop_body : &st_do_loop;
+    // In the head of a for or while loop "do" begins its body; in the body it opens a do loop.
+    s.alternative = (k == kind_for || k == kind_while) && top().state == state_head ? &st_loop_body
+                                                                                   : &st_do_loop;
     return 0;
 }
 
