@@ -39,7 +39,6 @@ struct TextScreen {
         at(row, col) = static_cast<uint16_t>(ch | attr << 8);
     }
     void fill(uint8_t ch, uint8_t attr);
-    friend bool operator==(const TextScreen&, const TextScreen&) = default;
 };
 
 // The cursor shape a BIOS cursor start/end pair shows: start bit 5 or start after end hides it;

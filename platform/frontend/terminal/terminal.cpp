@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -91,6 +92,39 @@ bool terminal_size(int& cols, int& rows) {
     return true;
 }
 
+// The bytes capture_text_screen reads: the BIOS data it takes and the active page's cells, copied
+// in one piece. The same bytes make the same screen; the machine checks before every idle wait.
+using ScreenBytes = std::array<uint8_t, 9 + 2 * term::screen_cols * term::screen_rows>;
+ScreenBytes screen_bytes(Machine& m) {
+    ScreenBytes b{};
+    const uint8_t mode = bios_video_mode(m);
+    const uint16_t start = m.mem.read16(bda::linear(bda::video_page_start));
+    const uint8_t page = m.mem.read8(bda::linear(bda::video_page)) & 7;
+    const uint16_t pos =
+        m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
+    const uint16_t shape = m.mem.read16(bda::linear(bda::cursor_shape));
+    const std::array<uint8_t, 9> bios = {mode,
+                                         m.mem.read8(bda::linear(bda::crt_mode_control)),
+                                         static_cast<uint8_t>(start),
+                                         static_cast<uint8_t>(start >> 8),
+                                         static_cast<uint8_t>(pos),
+                                         static_cast<uint8_t>(pos >> 8),
+                                         static_cast<uint8_t>(shape),
+                                         static_cast<uint8_t>(shape >> 8),
+                                         page};
+    std::copy(bios.begin(), bios.end(), b.begin());
+    const uint16_t segment = mode == 7 ? text_mono_segment : text_colour_segment;
+    const uint32_t base = uint32_t{segment} * 16 + start;
+    constexpr std::size_t cells = b.size() - bios.size();
+    if (const uint8_t* raw = m.mem.ptr_linear(base, cells); raw != nullptr) {
+        std::copy(raw, raw + cells, b.begin() + bios.size());
+    } else {
+        for (std::size_t i = 0; i < cells; ++i)
+            b[bios.size() + i] = m.mem.read8(base + static_cast<uint32_t>(i));
+    }
+    return b;
+}
+
 uint64_t host_ms() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
@@ -137,7 +171,7 @@ class TerminalFrontend final : public Frontend, public MachineObserver {
     Machine* m_ = nullptr;
     term::KeyDecoder decoder_;
     term::Renderer renderer_;
-    term::TextScreen drawn_{};  // what the last frame showed
+    ScreenBytes drawn_{};       // what the last frame was drawn from
     std::deque<uint8_t> scans_; // scan codes waiting for room in the keyboard controller
     bool too_small_ = false;
     bool in_service_ = false;
@@ -321,13 +355,16 @@ void TerminalFrontend::service(Draw how) {
     }
     if (how == Draw::now || frame_due_.exchange(false))
         redraw(false);
-    else if (how == Draw::before_idle && !too_small_ && capture_text_screen(*m_) != drawn_)
+    else if (how == Draw::before_idle && !too_small_ && !frame_owed_.load() &&
+             screen_bytes(*m_) != drawn_)
         frame_owed_.store(true);
     in_service_ = false;
 }
 
+// Draws what changed since the last frame; an unchanged screen costs one copy of its bytes.
 void TerminalFrontend::redraw(bool force) {
-    if (saved.resized.exchange(false) || force) {
+    if (saved.resized.exchange(false)) force = true;
+    if (force) {
         int cols = 0;
         int rows = 0;
         const bool known = terminal_size(cols, rows);
@@ -344,9 +381,11 @@ void TerminalFrontend::redraw(bool force) {
         too_small_ = small;
     }
     if (too_small_) return;
-    drawn_ = capture_text_screen(*m_);
+    const ScreenBytes bytes = screen_bytes(*m_);
+    if (!force && bytes == drawn_) return;
+    drawn_ = bytes;
     std::string out;
-    renderer_.frame(drawn_, out);
+    renderer_.frame(capture_text_screen(*m_), out);
     if (!out.empty()) write_all(out);
 }
 
