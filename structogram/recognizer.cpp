@@ -30,23 +30,6 @@ constexpr uint8_t allow_parts = 1;
 constexpr uint8_t allow_ends = 2;
 constexpr uint8_t allow_starts = 4;
 
-// Statement kinds the hooks look at.
-constexpr uint8_t kind_block = 11;
-constexpr uint8_t kind_if = 12;
-constexpr uint8_t kind_switch = 13;
-constexpr uint8_t kind_for = 14;
-constexpr uint8_t kind_while = 15;
-constexpr uint8_t kind_do_loop = 16;
-constexpr uint8_t kind_then = 21;
-constexpr uint8_t kind_else = 22;
-constexpr uint8_t kind_elsif = 23;
-constexpr uint8_t kind_case = 25;
-constexpr uint8_t kind_default = 26;
-constexpr uint8_t kind_comment = 41;
-constexpr uint8_t kind_line_comment = 42;
-constexpr uint8_t kind_other_text = 48;
-constexpr uint8_t kind_tab = 49;
-
 // One entry of the nesting stack. A node's parent is the entry below it.
 struct struct_node {
     statement* stmt = &st_null;

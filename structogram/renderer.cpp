@@ -31,19 +31,6 @@ constexpr uint8_t rule_pending = 0x02;
 constexpr uint8_t cases_laid = 0x04;
 constexpr uint8_t closes_parent = 0x08;
 
-// Statement kinds the renderer draws.
-constexpr uint8_t kind_block = 11;
-constexpr uint8_t kind_if = 12;
-constexpr uint8_t kind_switch = 13;
-constexpr uint8_t kind_for = 14;
-constexpr uint8_t kind_while = 15;
-constexpr uint8_t kind_do_loop = 16;
-constexpr uint8_t kind_then = 21;
-constexpr uint8_t kind_else = 22;
-constexpr uint8_t kind_elsif = 23;
-constexpr uint8_t kind_case = 25;
-constexpr uint8_t kind_default = 26;
-
 // Structure record body offsets (from the body's start).
 constexpr int body_statement = struct_off_statement - header_len_bytes;
 constexpr int body_next_part_pos = struct_off_next_part_pos - header_len_bytes;

@@ -22,6 +22,23 @@ inline constexpr uint8_t level_loop = 5;
 inline constexpr uint8_t level_do_loop = 6;
 inline constexpr uint8_t level_text = 7;
 
+// Statement kinds that the hooks and the renderer look at.
+inline constexpr uint8_t kind_block = 11;
+inline constexpr uint8_t kind_if = 12;
+inline constexpr uint8_t kind_switch = 13;
+inline constexpr uint8_t kind_for = 14;
+inline constexpr uint8_t kind_while = 15;
+inline constexpr uint8_t kind_do_loop = 16;
+inline constexpr uint8_t kind_then = 21;
+inline constexpr uint8_t kind_else = 22;
+inline constexpr uint8_t kind_elsif = 23;
+inline constexpr uint8_t kind_case = 25;
+inline constexpr uint8_t kind_default = 26;
+inline constexpr uint8_t kind_comment = 41;
+inline constexpr uint8_t kind_line_comment = 42;
+inline constexpr uint8_t kind_other_text = 48;
+inline constexpr uint8_t kind_tab = 49;
+
 // match flags
 inline constexpr uint8_t WHOLE_WORD = 0x80;
 inline constexpr uint8_t NOT_ESCAPED = 0x10;
