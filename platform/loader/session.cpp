@@ -1,40 +1,12 @@
 #include "session.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/bios/bios.h"
+#include "platform/frontend/quiet_stderr.h"
 #include "platform/frontend/snapshot.h"
 
 namespace pc {
 
 namespace {
-
-// Standard error sent to /dev/null for the guard's life. Sound libraries print their own
-// diagnostics while they look for a device (ALSA's "cannot find card"); when PC_AUDIO=auto finds
-// none the run has no sound and nothing to say, and the standard error a test reads stays the
-// program's and ours.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) (void)::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ < 0) return;
-        (void)::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 }  // namespace
 

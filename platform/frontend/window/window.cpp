@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "picture.h"
 #include "platform/frontend/audio/speaker.h"
+#include "platform/frontend/quiet_stderr.h"
 #include "platform/frontend/snapshot.h"
 #include "sdl_keys.h"
 
@@ -197,8 +199,28 @@ int window_scale() {
     return std::max(1, std::min((r.w - 32) / 640, (r.h - 64) / 480));
 }
 
+// SDL falls back to drivers that show nothing when no display answers; a window chosen
+// automatically must be one a person can see.
+bool invisible_fallback() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return true;
+    const std::string_view name(driver);
+    if (name != "offscreen" && name != "dummy") return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || name != asked;
+}
+
+bool init_video(const FrontendOptions& options) {
+    if (!options.automatic) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!invisible_fallback()) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
 std::unique_ptr<Frontend> create_window(const FrontendOptions& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!init_video(options)) {
         if (!options.automatic)
             std::fprintf(stderr, "pc: the window front end cannot open a window: %s\n",
                          SDL_GetError());

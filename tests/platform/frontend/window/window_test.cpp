@@ -73,6 +73,21 @@ class WindowTest : public ::testing::Test {
     Machine m;
 };
 
+// An automatic choice takes no window that nobody can see: SDL's fallback drivers count only
+// when SDL_VIDEODRIVER asks for them.
+TEST_F(WindowTest, AutomaticChoiceRefusesAnInvisibleFallback) {
+    const std::string asked = std::getenv("SDL_VIDEODRIVER");
+    FrontendOptions automatic;
+    automatic.automatic = true;
+    {
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("DISPLAY", ":99", 1);  // no X server answers there
+        EXPECT_EQ(window_frontend_entry().create(automatic), nullptr);
+    }
+    setenv("SDL_VIDEODRIVER", asked.c_str(), 1);
+    EXPECT_NE(window_frontend_entry().create(automatic), nullptr);
+}
+
 TEST_F(WindowTest, ChordsReachTheKeyboardControllerAsMakeAndBreak) {
     auto fe = window_frontend_entry().create(FrontendOptions{});
     ASSERT_NE(fe, nullptr);
