@@ -5,7 +5,9 @@
 // A session drives a front end in this order: create (before the machine exists: the front end
 // decides the default clock), attach (the machine is booted, the program not yet started), then
 // the program runs and the front end works through the machine's observer calls (on_idle to
-// redraw and read input, on_event for the speaker), then detach with the exit code.
+// redraw and read input, on_poll at the checkpoint after its own 60 Hz frame clock asked with
+// Machine::request_poll, so a busy program is drawn too; on_event for the speaker), then detach
+// with the exit code.
 //
 // Errors: create returns nullptr when the backend cannot run here (no display, not a terminal);
 // with `automatic` set it says nothing, else it prints why on standard error first.
