@@ -17,6 +17,7 @@
 #include "layout.h"
 #include "messages.h"
 #include "settings.h"
+#include "textfile.h"
 
 namespace kvad {
 
@@ -25,7 +26,6 @@ namespace {
 constexpr int max_split_pages = 10;
 // The structogram file is read as text in pieces of at most this many characters.
 constexpr int line_piece_chars = 1999;
-constexpr char ctrl_z = 0x1a;
 constexpr std::size_t read_chunk = 256 * 1024;
 constexpr std::size_t page_buffer_size = 64 * 1024;
 
@@ -243,16 +243,8 @@ struct rewritten_file {
     }
     // Writes s with each newline as CR LF.
     bool put_text(const std::string& s) {
-        std::size_t start = 0;
-        while (start < s.size()) {
-            const std::size_t nl = s.find('\n', start);
-            const std::size_t end = nl == std::string::npos ? s.size() : nl;
-            if (!put(s.data() + start, end - start)) return false;
-            if (nl == std::string::npos) break;
-            if (!put("\r\n", 2)) return false;
-            start = end + 1;
-        }
-        return true;
+        return put_as_text(s.data(), s.size(),
+                           [this](const char* data, std::size_t n) { return put(data, n); });
     }
     bool cut() { return ::ftruncate(fd, written) == 0; }
 };

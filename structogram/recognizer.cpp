@@ -178,14 +178,17 @@ void report_unclosed() {
 // Closes the if whose then, else or elsif part n is top: the part goes into the if, a then part
 // without an else brings the empty block of the missing else, and the if closes.
 void close_if_through_part() {
-    struct_node& n = top();
-    if (n.columns == 0) n.columns = 1;
-    add_to_parent();
-    if (n.state == state_body) parent_of_top().empties = add_counts(parent_of_top().empties, 1);
-    write_node(n);
-    give_back_top();
+    const bool missing_else = top().state == state_body;
+    close_part();
+    if (missing_else) top().empties = add_counts(top().empties, 1);
     write_part(part_structure_end);
     pop_node();  // writes the if's record with the part's counts in it
+}
+
+// Closes the if through its part n, then every if of an elsif chain whose nested if that was.
+void close_if_chain() {
+    close_if_through_part();
+    while (top_kind() == kind_elsif) close_if_through_part();
 }
 
 void close_loop() {
@@ -239,8 +242,7 @@ void cssablke() {
             print_error(11, static_cast<long>(n.line), n.stmt->name);
             return;
         }
-        close_if_through_part();
-        while (top_kind() == kind_elsif) close_if_through_part();
+        close_if_chain();
         // An if closed by the token after its then part, or by the brace after it, was the whole
         // body of a for or while loop, or the whole unbraced then or else part of another if,
         // that encloses it directly: that loop or if ends with it, and so on outwards. (A brace
@@ -251,8 +253,7 @@ void cssablke() {
                     close_loop();
                 } else if (top_kind() == kind_then ||
                            (top_kind() == kind_else && current_statement == &st_if_end_next)) {
-                    close_if_through_part();
-                    while (top_kind() == kind_elsif) close_if_through_part();
+                    close_if_chain();
                 } else {
                     break;
                 }
@@ -260,9 +261,7 @@ void cssablke() {
         }
         break;
     case level_switch:
-        add_to_parent();
-        write_node(n);
-        give_back_top();
+        close_part();
         write_part(part_structure_end);
         pop_node();  // writes the switch's record with the last case in it
         break;

@@ -29,6 +29,15 @@ void emit(char c, uint8_t kind) {
     last_output = kind;
 }
 
+// A line end inside a comment, a literal or a run of blanks: it enters the text once (when the
+// text is emitted at all), and the next line is read. False at the end of the source.
+bool next_line_at_line_end(bool emitted) {
+    if (emitted && last_output != output_line_end) put_char('\n');
+    last_output = output_line_end;
+    read_source_line();
+    return !end_of_source;
+}
+
 // For every byte value, the records of the search list whose name begins with it, in the order
 // of the search list. Only those can match at a position, so only those are compared.
 struct candidates {
@@ -87,13 +96,27 @@ bool continue_with_next_piece() {
     return !end_of_source;
 }
 
-void comment_procedure() {
+// Starts a comment or line comment: whether it is emitted, and if so its mark written.
+bool start_comment() {
     const bool emitted = comment_is_emitted();
-    closing_statement = st_comment.alternative;
     if (emitted) {
         emit(comment_mark, output_text);
         line_kinds |= line_has_text;
     }
+    return emitted;
+}
+
+// A character of an emitted comment; a tab becomes a blank.
+void emit_comment_char(char c) {
+    if (c == '\t')
+        emit(' ', output_blank);
+    else
+        emit(c, output_text);
+}
+
+void comment_procedure() {
+    const bool emitted = start_comment();
+    closing_statement = st_comment.alternative;
     cursor = match_end;
     for (;;) {
         const char c = here();
@@ -101,21 +124,13 @@ void comment_procedure() {
             squeeze_blanks();
             if (end_of_source) return;
         } else if (c == '\n') {
-            if (emitted && last_output != output_line_end) put_char('\n');
-            last_output = output_line_end;
-            read_source_line();
-            if (end_of_source) return;
+            if (!next_line_at_line_end(emitted)) return;
         } else if (c == '\0') {
             if (!continue_with_next_piece()) return;
         } else if (match_closing()) {
             return;
         } else if (c == '\t' || c == comment_mark) {
-            if (emitted) {
-                if (c == '\t')
-                    emit(' ', output_blank);
-                else
-                    emit(c, output_text);
-            }
+            if (emitted) emit_comment_char(c);
             ++cursor;
         } else {
             // A run of characters that can neither close the comment nor need a rule of their
@@ -135,23 +150,14 @@ void comment_procedure() {
 }
 
 void line_comment_procedure() {
-    const bool emitted = comment_is_emitted();
-    if (emitted) {
-        emit(comment_mark, output_text);
-        line_kinds |= line_has_text;
-    }
+    const bool emitted = start_comment();
     cursor = match_end;
     for (char c = here(); c != '\n' && c != '\0'; c = here()) {
         if (is_blank_or_tab(c) && settings.squeeze_comment_blanks) {
             if (emitted) emit(' ', output_blank);
             while (is_blank_or_tab(here())) ++cursor;
         } else {
-            if (emitted) {
-                if (c == '\t')
-                    emit(' ', output_blank);
-                else
-                    emit(c, output_text);
-            }
+            if (emitted) emit_comment_char(c);
             ++cursor;
         }
     }
@@ -165,10 +171,7 @@ void literal_procedure() {
             squeeze_blanks();
             if (end_of_source) break;
         } else if (c == '\n') {
-            if (last_output != output_line_end) put_char('\n');
-            last_output = output_line_end;
-            read_source_line();
-            if (end_of_source) break;
+            if (!next_line_at_line_end(true)) break;
         } else if (c == '\0') {
             if (!continue_with_next_piece()) break;
         } else if (c == closing_statement->name[0]) {
@@ -362,11 +365,8 @@ void squeeze_blanks() {
     for (;;) {
         while (is_blank_or_tab(here())) ++cursor;
         if (here() != '\n') break;
-        if (last_output != output_line_end) put_char('\n');
-        last_output = output_line_end;
         blank = false;
-        read_source_line();
-        if (end_of_source) break;
+        if (!next_line_at_line_end(true)) break;
     }
     if (blank) emit(' ', output_blank);
 }

@@ -6,25 +6,20 @@
 namespace kvad {
 
 namespace {
-constexpr char ctrl_z = 0x1a;
 constexpr std::size_t read_buffer_size = 64 * 1024;
 } // namespace
 
-bool TextFile::open_read(const std::string& name) {
+bool TextFile::open(const std::string& name, const char* mode) {
     close();
-    file_ = std::fopen(name.c_str(), "rb");
+    file_ = std::fopen(name.c_str(), mode);
     at_end_ = false;
     in_pos_ = in_len_ = 0;
     return file_ != nullptr;
 }
 
-bool TextFile::open_write(const std::string& name) {
-    close();
-    file_ = std::fopen(name.c_str(), "wb");
-    at_end_ = false;
-    in_pos_ = in_len_ = 0;
-    return file_ != nullptr;
-}
+bool TextFile::open_read(const std::string& name) { return open(name, "rb"); }
+
+bool TextFile::open_write(const std::string& name) { return open(name, "wb"); }
 
 bool TextFile::read_line(char* buffer, int size) {
     if (file_ == nullptr || at_end_ || size < 1) return false;
@@ -67,20 +62,9 @@ bool TextFile::read_line(char* buffer, int size) {
 
 bool TextFile::write(const char* text, std::size_t length) {
     if (file_ == nullptr) return false;
-    // Runs between newlines go out whole; each newline becomes CR LF.
-    std::size_t start = 0;
-    while (start < length) {
-        const void* found = std::memchr(text + start, '\n', length - start);
-        const std::size_t end =
-            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text)
-                             : length;
-        if (end > start && std::fwrite(text + start, 1, end - start, file_) != end - start)
-            return false;
-        if (found == nullptr) break;
-        if (std::fwrite("\r\n", 1, 2, file_) != 2) return false;
-        start = end + 1;
-    }
-    return true;
+    return put_as_text(text, length, [this](const char* data, std::size_t n) {
+        return std::fwrite(data, 1, n, file_) == n;
+    });
 }
 
 bool TextFile::close() {

@@ -3,10 +3,32 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace kvad {
+
+// The byte that ends a file read as text.
+inline constexpr char ctrl_z = 0x1a;
+
+// Hands the characters to put as text is written: the runs between newlines as they are, each
+// newline as CR LF. put(data, n) returns false on a write error, which ends the writing.
+template <typename Put>
+bool put_as_text(const char* text, std::size_t length, Put put) {
+    std::size_t start = 0;
+    while (start < length) {
+        const void* found = std::memchr(text + start, '\n', length - start);
+        const std::size_t end =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text)
+                             : length;
+        if (end > start && !put(text + start, end - start)) return false;
+        if (found == nullptr) break;
+        if (!put("\r\n", std::size_t{2})) return false;
+        start = end + 1;
+    }
+    return true;
+}
 
 class TextFile {
 public:
@@ -32,6 +54,8 @@ public:
     bool close();
 
 private:
+    bool open(const std::string& name, const char* mode);
+
     std::FILE* file_ = nullptr;
     bool at_end_ = false;  // a Ctrl-Z was read
     // Reading goes through a buffer of its own, scanned without a call per character.

@@ -22,18 +22,25 @@
 
 namespace kvad_harness {
 
-scratch_dir::scratch_dir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "kvad_harness_XXXXXX").string();
+temp_dir::temp_dir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "kvad_test_XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = templ;
-    old_cwd_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(path_);
+    dir_ = templ;
 }
 
+temp_dir::~temp_dir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+scratch_dir::scratch_dir() : old_cwd_(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(dir_.dir());
+}
+
+// The directory itself goes with dir_, after the working directory is back.
 scratch_dir::~scratch_dir() {
     std::error_code ec;
     std::filesystem::current_path(old_cwd_, ec);
-    std::filesystem::remove_all(path_, ec);
 }
 
 void write_file(const std::string& name, const std::string& bytes) {

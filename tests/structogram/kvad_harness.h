@@ -8,18 +8,31 @@
 
 namespace kvad_harness {
 
-// A fresh directory that is removed again with everything in it; the working directory is
-// switched into it while the object lives.
+// A fresh directory that is removed again with everything in it.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+// A temp_dir that is the working directory while the object lives.
 class scratch_dir {
 public:
     scratch_dir();
     ~scratch_dir();
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return dir_.dir(); }
 
 private:
-    std::string path_;
+    temp_dir dir_;
     std::string old_cwd_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kvad_harness.h"
 #include "statements.h"
 
 namespace kvad_test {
@@ -37,22 +38,9 @@ class work_builder {
     std::vector<unsigned char> bytes_;
 };
 
-// A temporary directory, removed with everything in it.
-class temp_dir {
-  public:
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-  private:
-    std::string dir_;
-};
-
-std::string read_file(const std::string& name);
-void write_file(const std::string& name, const std::string& bytes);
+using kvad_harness::read_file;
+using kvad_harness::temp_dir;
+using kvad_harness::write_file;
 
 // Writes the work file into dir, runs cscrenas into dir/out.kvd (opened read-write unless
 // write_only) and returns the output file's bytes.
