@@ -142,7 +142,9 @@ bool same_file_as_source(const std::string& name) {
     return ::stat(name.c_str(), &st) == 0 && st.st_dev == source_dev && st.st_ino == source_ino;
 }
 
-int run_driver() {
+namespace {
+
+int run_passes() {
     // The working buffers are fixed arrays, so start-up cannot fail.
     run_status = status_running;
 
@@ -213,6 +215,15 @@ int run_driver() {
     print_info(6, output_name.c_str());
     run_status |= status_stopped;
     return 0;
+}
+
+}  // namespace
+
+int run_driver() {
+    const int result = run_passes();
+    // The run is over: a later run in the same process does not take this source for its own.
+    source_known = false;
+    return result;
 }
 
 int kvad_main(int argc, char** argv) {
