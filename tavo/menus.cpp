@@ -91,6 +91,32 @@ bool show_help(int16_t item_help, int16_t menu_help) {
     return false;
 }
 
+// An extended key in either menu: F1 shows help, the arrows move (Up and Down end the menu when
+// their exit flag is set), an exit key ends it. Returns true when the menu ends with *result.
+template <class Menu>
+bool extended_key(uint16_t key, const tv_exit_keys& keys, Menu& m, int16_t item_help,
+                  int16_t menu_help, int16_t* result) {
+    const uint8_t scan = tv_key_scan(key);
+    if (scan == TV_SCAN_F1) {
+        *result = 1;
+        return !show_help(item_help, menu_help) && keys.f1 != 0;
+    }
+    if (scan == TV_SCAN_UP || scan == TV_SCAN_LEFT) {
+        *result = -1;
+        if (scan == TV_SCAN_UP && keys.up != 0) return true;
+        m.step(false);
+        return false;
+    }
+    if (scan == TV_SCAN_DOWN || scan == TV_SCAN_RIGHT) {
+        *result = -2;
+        if (scan == TV_SCAN_DOWN && keys.down != 0) return true;
+        m.step(true);
+        return false;
+    }
+    *result = tv_exit_key_result(keys, key);
+    return *result != 0;
+}
+
 // --- Bar menu ---------------------------------------------------------------------------------
 
 struct BarMenu {
@@ -273,18 +299,9 @@ int16_t tv_bar_menu(tv_bar_menu_def* menu, const tv_menu_item* items, tv_exit_ke
         const uint16_t key = tv_get_key();
         if (tv_check_special_key(key) != 0) return tv_special_result;
         if (tv_key_char(key) == 0) {
-            const uint8_t scan = tv_key_scan(key);
-            if (scan == TV_SCAN_F1) {
-                if (!show_help(items[m.current()].help, menu->help) && keys.f1 != 0) return 1;
-            } else if (scan == TV_SCAN_UP || scan == TV_SCAN_LEFT) {
-                if (scan == TV_SCAN_UP && keys.up != 0) return -1;
-                m.step(false);
-            } else if (scan == TV_SCAN_DOWN || scan == TV_SCAN_RIGHT) {
-                if (scan == TV_SCAN_DOWN && keys.down != 0) return -2;
-                m.step(true);
-            } else if (const int16_t result = tv_exit_key_result(keys, key); result != 0) {
+            int16_t result = 0;
+            if (extended_key(key, keys, m, items[m.current()].help, menu->help, &result))
                 return result;
-            }
             continue;
         }
         const uint8_t ch = tv_key_char(key);
@@ -312,18 +329,9 @@ int16_t tv_box_menu(tv_box_menu_def* menu, const tv_menu_item* items, tv_exit_ke
         const uint16_t key = tv_get_key();
         if (tv_check_special_key(key) != 0) return tv_special_result;
         if (tv_key_char(key) == 0) {
-            const uint8_t scan = tv_key_scan(key);
-            if (scan == TV_SCAN_F1) {
-                if (!show_help(items[menu->current].help, menu->help) && keys.f1 != 0) return 1;
-            } else if (scan == TV_SCAN_UP || scan == TV_SCAN_LEFT) {
-                if (scan == TV_SCAN_UP && keys.up != 0) return -1;
-                m.step(false);
-            } else if (scan == TV_SCAN_DOWN || scan == TV_SCAN_RIGHT) {
-                if (scan == TV_SCAN_DOWN && keys.down != 0) return -2;
-                m.step(true);
-            } else if (const int16_t result = tv_exit_key_result(keys, key); result != 0) {
+            int16_t result = 0;
+            if (extended_key(key, keys, m, items[menu->current].help, menu->help, &result))
                 return result;
-            }
             continue;
         }
         const uint8_t ch = tv_key_char(key);
