@@ -2,29 +2,20 @@
 // exit status, standard output, snapshots and logs, and the same bytes on every virtual run.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Outcome = test_support::ProgramOutcome;
+using test_support::slurp;
 
 class Standalone : public ::testing::Test {
 protected:
@@ -40,35 +31,7 @@ protected:
     // Runs the demo in dir with exactly env as its environment.
     Outcome demo(std::vector<std::string> env, std::vector<std::string> args = {}) {
         env.insert(env.end(), {"PC_DISPLAY=headless", "PC_AUDIO=none"});  // getenv takes the first
-        std::vector<std::string> argv_text{PC_DEMO_PATH};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argv_text) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const fs::path out = dir / ".stdout", err = dir / ".stderr";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int in = ::open("/dev/null", O_RDONLY);
-            dup2(o, 1);
-            dup2(e, 2);
-            dup2(in, 0);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        Outcome r;
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
+        return test_support::run_program(PC_DEMO_PATH, args, std::move(env), dir);
     }
     std::vector<std::string> lines(const std::string& name) {
         std::vector<std::string> v;

@@ -1,14 +1,12 @@
 #include "demo_run.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <random>
+
+#include "support/run_program.h"
 
 namespace demo_test {
 
@@ -57,10 +55,7 @@ std::string encode_utf8(std::u32string_view s) {
     return out;
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::slurp;
 
 } // namespace
 
@@ -164,31 +159,10 @@ DemoRun DemoDir::run(const std::string& keys, const RunOptions& options) {
     // getenv takes the first of a name, so the test's own settings come before these.
     env.insert(env.end(),
                {"PC_KEYS=" + keys, "PC_DISPLAY=headless", "PC_AUDIO=none", "PC_CLOCK=virtual"});
-    std::string program = TV_DEMO_PATH;
-    std::vector<char*> argv{program.data(), nullptr};
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir_.c_str()) != 0) _exit(126);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        dup2(o, 1);
-        dup2(e, 2);
-        dup2(in, 0);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = slurp(out);
-    r.err = slurp(err);
+    const test_support::ProgramOutcome o = test_support::run_program(TV_DEMO_PATH, {}, std::move(env), dir_);
+    r.status = o.status;
+    r.out = o.out;
+    r.err = o.err;
     return r;
 }
 
