@@ -185,11 +185,13 @@ void int21_system(Dos::State& st, Regs& r) {
         break;
     }
     case 0x30:
-        r.al() = st.config.version.major;
-        r.ah() = st.config.version.minor;
-        r.bh() = 0xFF; // OEM: Microsoft
+        // BH: the OEM (Microsoft); from 5.0, AL = 01h asks for the version flags instead:
+        // neither in ROM nor in the HMA.
+        r.bh() = st.config.version.major >= 5 && r.al() == 0x01 ? 0x00 : 0xFF;
         r.bl() = 0;
         r.cx = 0;
+        r.al() = st.config.version.major;
+        r.ah() = st.config.version.minor;
         break;
     case 0x33:
         switch (r.al()) {

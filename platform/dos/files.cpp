@@ -589,9 +589,13 @@ void find_from_dta(Dos::State& st, Regs& r, bool first) {
         mem.write16(at(dta_time), t);
         mem.write16(at(dta_date), d);
         mem.write32(at(dta_size), S_ISDIR(sb.st_mode) ? 0 : static_cast<uint32_t>(sb.st_size));
-        for (uint16_t k = 0; k < 13; ++k)
+        // The name as DOS keeps it in the directory: upper case (an open finds the host's
+        // file in any case).
+        for (uint16_t k = 0; k < 13; ++k) {
+            const auto c = k < names[i].size() ? static_cast<unsigned char>(names[i][k]) : 0;
             mem.write8(at(static_cast<uint16_t>(dta_name + k)),
-                       k < names[i].size() ? static_cast<uint8_t>(names[i][k]) : uint8_t{0});
+                       static_cast<uint8_t>(std::toupper(c)));
+        }
         return Dos::State::succeed(r);
     }
     mem.write16(at(dta_next), static_cast<uint16_t>(names.size()));

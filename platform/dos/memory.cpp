@@ -149,8 +149,10 @@ ArenaResult arena_resize(Dos::State& st, uint16_t segment, uint16_t paragraphs) 
             available += size_of(st, n) + 1u;
         }
     }
-    if (paragraphs > available)
-        return {segment, static_cast<uint16_t>(available), DosError::insufficient_memory};
+    // A growth that cannot be given in full makes the block as large as it can be, as DOS
+    // does, and then reports the shortfall.
+    const bool short_of = paragraphs > available;
+    if (short_of) paragraphs = static_cast<uint16_t>(available);
     if (paragraphs > size_of(st, m)) {
         // Take in the free block that follows, then give back what is not wanted.
         const uint16_t n = next_of(st, m);
@@ -160,6 +162,7 @@ ArenaResult arena_resize(Dos::State& st, uint16_t segment, uint16_t paragraphs) 
     }
     split(st, m, paragraphs);
     if (type_of(st, m) == mcb::middle) join_free(st, next_of(st, m));
+    if (short_of) return {segment, paragraphs, DosError::insufficient_memory};
     return {segment, 0, DosError::none};
 }
 

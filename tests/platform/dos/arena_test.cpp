@@ -149,6 +149,27 @@ TEST(Arena, ResizeShrinksGrowsAndReportsTheMostItCouldHave) {
     (void)c;
 }
 
+// A growth DOS cannot give in full still takes what it can: the block is made as large as
+// the free space after it allows, and BX says how large that is.
+TEST(Arena, AResizeThatFailsLeavesTheBlockAsLargeAsPossible) {
+    Booted b;
+    const uint16_t a = allocate(b, 0x100);
+    const uint16_t hole = allocate(b, 0x10);
+    const uint16_t c = allocate(b, 0x10);
+    EXPECT_FALSE(with_es(b, 0x4900, hole).cf());
+    const pc::Regs r = with_es(b, 0x4A00, a, 0x200);
+    EXPECT_TRUE(r.cf());
+    EXPECT_EQ(r.ax, 8);
+    EXPECT_EQ(r.bx, 0x111); // the block, the hole and the MCB between them
+    const std::vector<Block> blocks = walk(b);
+    EXPECT_EQ(find(blocks, a)->size, 0x111);
+    EXPECT_EQ(find(blocks, a)->owner, b.dos->current_psp());
+    const Block* after = find(blocks, a) + 1;
+    ASSERT_LT(after, blocks.data() + blocks.size());
+    EXPECT_EQ(after->segment(), c);
+    expect_whole(b, 640);
+}
+
 TEST(Arena, FreeNeighboursAreJoinedWhenAnAllocationNeedsThem) {
     Booted b;
     const uint16_t a = allocate(b, 0x20);

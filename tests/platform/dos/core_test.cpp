@@ -103,6 +103,24 @@ TEST(Version, Function30hReportsTheConfiguredVersion) {
     EXPECT_EQ(r.ah(), 30);
 }
 
+// BH is the OEM number (FFh: Microsoft), except that from 5.0 AL = 01h asks for the version
+// flags instead: DOS in conventional memory, neither in ROM nor in the HMA.
+TEST(Version, Function30hGivesTheOemOrFromDos5TheVersionFlags) {
+    struct Case {
+        DosVersion version;
+        uint16_t ax;
+        uint8_t bh;
+    };
+    for (const Case c : {Case{{3, 30}, 0x3000, 0xFF}, Case{{3, 30}, 0x3001, 0xFF},
+                         Case{{5, 0}, 0x3000, 0xFF}, Case{{6, 22}, 0x3001, 0x00}}) {
+        Booted b(c.version);
+        const pc::Regs r = b.call(c.ax, 0x1234);
+        EXPECT_EQ(r.bh(), c.bh) << int{c.version.major} << "." << int{c.version.minor} << " AX "
+                                << c.ax;
+        EXPECT_EQ(r.al(), c.version.major);
+    }
+}
+
 // The critical-error byte after InDOS before 3.0, before it in 3.0, first in the swappable data
 // area from 3.10, where 5D06h points.
 TEST(CriticalErrorByte, PlacedAsEachVersionLaysItOut) {

@@ -292,6 +292,8 @@ std::string names(const std::vector<Found>& found) {
     return s;
 }
 
+// The name found is the one DOS keeps in the directory: 8.3, upper case, "NAME.EXT" with the
+// blanks dropped, whatever case the host gives the file (an open finds it in any case).
 TEST(Find, FirstAndNextOverTheDirectory) {
     Booted b;
     b.drive.write("a.txt", "12345");
@@ -308,16 +310,16 @@ TEST(Find, FirstAndNextOverTheDirectory) {
         const char* expected;
     };
     const Case cases[] = {
-        {"*.txt", 0, "B.TXT a.txt"},
-        {"*.*", 0, "B.TXT a.txt c.dat noext"},
-        {"*.*", 0x10, "B.TXT a.txt c.dat noext sub"},
-        {"*", 0, "noext"},
-        {"?.TXT", 0, "B.TXT a.txt"},
-        {"A.TXT", 0, "a.txt"},
-        {"c:\\*.dat", 0, "c.dat"},
-        {"SUB\\*.*", 0x10, ". .. inside.txt"},
-        {"sub\\*.txt", 0, "inside.txt"},
-        {"*.", 0x10, "noext sub"},
+        {"*.txt", 0, "B.TXT A.TXT"},
+        {"*.*", 0, "B.TXT A.TXT C.DAT NOEXT"},
+        {"*.*", 0x10, "B.TXT A.TXT C.DAT NOEXT SUB"},
+        {"*", 0, "NOEXT"},
+        {"?.TXT", 0, "B.TXT A.TXT"},
+        {"A.TXT", 0, "A.TXT"},
+        {"c:\\*.dat", 0, "C.DAT"},
+        {"SUB\\*.*", 0x10, ". .. INSIDE.TXT"},
+        {"sub\\*.txt", 0, "INSIDE.TXT"},
+        {"*.", 0x10, "NOEXT SUB"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(names(find_all(b, c.pattern, c.attributes)), c.expected) << c.pattern;
@@ -357,14 +359,14 @@ TEST(Find, EachDtaCarriesItsOwnSearch) {
     ASSERT_FALSE(b.call(0x4E00, 0, 0, b.put("*.dat")).cf());
     b.call(0x1A00, 0, 0, 0x800);
     ASSERT_FALSE(b.call(0x4F00).cf());
-    EXPECT_EQ(b.asciz(dos_test::scratch, 0x81E), "a2.txt");
+    EXPECT_EQ(b.asciz(dos_test::scratch, 0x81E), "A2.TXT");
     b.call(0x1A00, 0, 0, 0x900);
     ASSERT_FALSE(b.call(0x4F00).cf());
-    EXPECT_EQ(b.asciz(dos_test::scratch, 0x91E), "b2.dat");
+    EXPECT_EQ(b.asciz(dos_test::scratch, 0x91E), "B2.DAT");
     EXPECT_EQ(b.call(0x4F00).ax, 18);
     b.call(0x1A00, 0, 0, 0x800);
     ASSERT_FALSE(b.call(0x4F00).cf());
-    EXPECT_EQ(b.asciz(dos_test::scratch, 0x81E), "a3.txt");
+    EXPECT_EQ(b.asciz(dos_test::scratch, 0x81E), "A3.TXT");
 }
 
 } // namespace
