@@ -198,6 +198,15 @@ void int21_system(Dos::State& st, Regs& r) {
         case 0: r.dl() = st.break_check ? 1 : 0; break;
         case 1: st.break_check = r.dl() != 0; break;
         case 5: r.dl() = 3; break; // boot drive C:
+        case 6:                    // the true version, from 5.0: revision A, in low memory
+            if (st.config.version.major < 5) {
+                r.al() = 0xFF;
+                break;
+            }
+            r.bl() = st.config.version.major;
+            r.bh() = st.config.version.minor;
+            r.dx = 0;
+            break;
         default: r.al() = 0xFF; break;
         }
         break;

@@ -121,6 +121,19 @@ TEST(Version, Function30hGivesTheOemOrFromDos5TheVersionFlags) {
     }
 }
 
+// 3306h, the true version, is there from 5.0 (BL major, BH minor, DL revision, DH flags); an
+// older DOS answers AL = FFh as for any 33h subfunction it lacks.
+TEST(Version, Function3306hGivesTheTrueVersionFromDos5) {
+    Booted v6(DosVersion{6, 22});
+    const pc::Regs r = v6.call(0x3306, 0xFFFF, 0, 0xFFFF);
+    EXPECT_EQ(r.bl(), 6);
+    EXPECT_EQ(r.bh(), 22);
+    EXPECT_EQ(r.dx, 0);
+    EXPECT_NE(r.al(), 0xFF);
+    Booted v4(DosVersion{4, 1});
+    EXPECT_EQ(v4.call(0x3306).al(), 0xFF);
+}
+
 // The critical-error byte after InDOS before 3.0, before it in 3.0, first in the swappable data
 // area from 3.10, where 5D06h points.
 TEST(CriticalErrorByte, PlacedAsEachVersionLaysItOut) {
