@@ -635,6 +635,24 @@ void find_first(Dos::State& st, Regs& r) {
     mem.write8(dta.linear() + dta_attr_mask, r.cl());
     mem.write16(dta.linear() + dta_next, 0);
     mem.write16(dta.linear() + dta_dir_id, id);
+    // A device's name without wildcards is found, as DOS 3+ finds it: attribute 40h, size 0,
+    // the date and time of now.
+    if (st.v3() && std::none_of(pattern.begin(), pattern.end(), is_wild) &&
+        device_named(pattern) != DeviceKind::none) {
+        mem.write16(dta.linear() + dta_next, 0xFFFF);
+        mem.write8(dta.linear() + dta_found_attr, 0x40);
+        uint16_t t = 0, d = 0;
+        dos_time_date(static_cast<std::time_t>(st.m.unix_time()), t, d);
+        mem.write16(dta.linear() + dta_time, t);
+        mem.write16(dta.linear() + dta_date, d);
+        mem.write32(dta.linear() + dta_size, 0);
+        std::string name = pattern.substr(0, pattern.find('.'));
+        for (uint16_t k = 0; k < 13; ++k) {
+            const auto c = k < name.size() ? static_cast<unsigned char>(name[k]) : 0;
+            mem.write8(dta.linear() + dta_name + k, static_cast<uint8_t>(std::toupper(c)));
+        }
+        return Dos::State::succeed(r);
+    }
     find_from_dta(st, r, true);
 }
 

@@ -331,6 +331,23 @@ TEST(Find, FirstAndNextOverTheDirectory) {
     EXPECT_EQ(find_all(b, "sub", 0x10).at(0).attr, 0x10);
 }
 
+// A device's name without wildcards is found, as DOS 3+ finds it (so "SUB\NUL" tells that a
+// directory exists): attribute 40h, size 0, and nothing after it.
+TEST(Find, ADeviceNameIsFoundWithTheDeviceAttribute) {
+    Booted b;
+    std::filesystem::create_directory(b.drive.path / "sub");
+    for (const char* pattern : {"NUL", "con", "sub\\NUL", "c:\\prn.txt"}) {
+        uint16_t error = 0;
+        const std::vector<Found> found = find_all(b, pattern, 0, 0x800, &error);
+        ASSERT_EQ(found.size(), 1u) << pattern;
+        EXPECT_EQ(found[0].attr, 0x40) << pattern;
+        EXPECT_EQ(found[0].size, 0u) << pattern;
+        EXPECT_EQ(error, 18) << pattern;
+    }
+    EXPECT_EQ(names(find_all(b, "con", 0)), "CON");
+    EXPECT_TRUE(find_all(b, "nodir\\NUL", 0).empty());
+}
+
 TEST(Find, NoMatchAndBadPathsReportErrors) {
     Booted b;
     b.drive.write("a.txt", "x");
