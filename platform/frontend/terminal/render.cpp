@@ -151,8 +151,8 @@ void Renderer::frame(const TextScreen& s, std::string& out) {
     valid_ = true;
 }
 
-std::string closing_text(const TextScreen& s) {
-    std::string out;
+std::size_t closing_text(const TextScreen& s, char* out) {
+    std::size_t n = 0;
     const int last =
         s.cursor_row < 0 ? 0 : (s.cursor_row >= screen_rows ? screen_rows - 1 : s.cursor_row);
     for (int r = 0; r <= last; ++r) {
@@ -160,9 +160,15 @@ std::string closing_text(const TextScreen& s) {
         while (end > 0 && blank(static_cast<uint8_t>(s.at(r, end - 1) & 0xFF)))
             --end;
         for (int c = 0; c < end; ++c)
-            append_glyph(out, static_cast<uint8_t>(s.at(r, c) & 0xFF));
-        out += '\n';
+            n += cp437_to_utf8(static_cast<uint8_t>(s.at(r, c) & 0xFF), out + n);
+        out[n++] = '\n';
     }
+    return n;
+}
+
+std::string closing_text(const TextScreen& s) {
+    std::string out(closing_text_max, '\0');
+    out.resize(closing_text(s, out.data()));
     return out;
 }
 

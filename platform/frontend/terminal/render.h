@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -78,5 +79,9 @@ class Renderer {
 // The screen's rows from the top down to the cursor row, as UTF-8 text with trailing blanks
 // trimmed, each ended by a line feed: what stays on the normal screen after the run.
 std::string closing_text(const TextScreen& s);
+// The same written into out (closing_text_max bytes at most) without allocating, so that a
+// signal handler can use it; returns its length.
+inline constexpr std::size_t closing_text_max = screen_rows * (screen_cols * 3 + 1);
+std::size_t closing_text(const TextScreen& s, char* out);
 
 } // namespace pc::term

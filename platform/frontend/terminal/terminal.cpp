@@ -42,6 +42,7 @@ struct SavedTerminal {
     termios settings{};
     std::atomic<bool> active{false};
     std::atomic<bool> resized{false};
+    std::atomic<Machine*> machine{nullptr}; // whose last screen a signal leaves on the terminal
 };
 SavedTerminal saved;
 
@@ -70,8 +71,16 @@ void restore_terminal() {
 constexpr int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
                                  SIGBUS, SIGFPE, SIGILL,  SIGABRT};
 
+// A signal ends the run as an exit does: the terminal given back, the last text screen printed.
+// The screen is read from the machine's memory and formed in place, without allocating.
 extern "C" void on_fatal_signal(int sig) {
+    Machine* m = saved.machine.exchange(nullptr);
+    const bool was_active = saved.active.load();
     restore_terminal();
+    if (m != nullptr && was_active && is_text_mode(bios_video_mode(*m))) {
+        static std::array<char, term::closing_text_max> text;
+        write_all(text.data(), term::closing_text(capture_text_screen(*m), text.data()));
+    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -211,6 +220,7 @@ bool TerminalFrontend::attach(Machine& m) {
     write_all(enter_sequence, sizeof enter_sequence - 1);
 
     m_ = &m;
+    saved.machine.store(&m);
     m.add_observer(this);
     thread_ = std::thread([this] { reader(); });
     redraw(true);
@@ -234,6 +244,7 @@ void TerminalFrontend::detach(Machine& m, int) {
     if (is_text_mode(bios_video_mode(m)) && !too_small_) redraw(true);
     m.remove_observer(this);
     stop();
+    saved.machine.store(nullptr);
     const term::TextScreen s = capture_text_screen(m);
     restore_terminal();
     if (is_text_mode(bios_video_mode(m))) write_all(term::closing_text(s));
@@ -244,6 +255,7 @@ void TerminalFrontend::end_run(int status, const char* message) {
     Machine& m = *m_;
     m.remove_observer(this);
     stop();
+    saved.machine.store(nullptr);
     const term::TextScreen s = capture_text_screen(m);
     const bool text = is_text_mode(bios_video_mode(m));
     restore_terminal();

@@ -56,6 +56,23 @@ wait_for "Terminal probe"
 t send-keys -t s 'C-\'
 wait_for "status 130"
 
+# A signal or a crash gives the terminal back too, with the last screen on the normal screen.
+for sig in TERM SEGV; do
+    start 80 25
+    wait_for "Terminal probe"
+    t send-keys -t s h
+    wait_for "23 A3"
+    # The probe is the only child of the pane's shell.
+    kill -"$sig" "$(pgrep -P "$(t display -p -t s '#{pane_pid}')")"
+    wait_for "status 1"
+    if [ "$(t display -p -t s '#{alternate_on}')" != 0 ]; then
+        echo "FAIL: SIG$sig left the alternate screen on"
+        failures=$((failures + 1))
+    fi
+    wait_for "Terminal probe: keys below, q ends"
+    wait_for "23 A3"
+done
+
 # A program that never waits nor asks for a key is shown while it runs, and takes keys.
 start 80 25 busy
 wait_for "busy 2"
