@@ -64,7 +64,7 @@ TEST(TerminalKeysAtTheBios, KeyCodesAndNoModifierLeftHeld) {
          "1A5B 1A7B 1B5D 1B7D 2B5C 2B7C 2960 297E 0C2D 0C5F 0D3D 0D2B 3920"},
         {"Enter, Tab, Backspace", "\r\t\x7f", "1C0D 0F09 0E08"},
         {"Ctrl+letters", "\x01\x1a\x03", "1E01 2C1A 2E03"},
-        {"Alt+letters (ESC prefix)", "\x1b" "a\x1bZ", "1E00 2C00"},
+        {"Alt+letters (ESC prefix)", "\033a\033Z", "1E00 2C00"},
         {"Alt+letter and Alt+digit (modifyOtherKeys)", "\x1b[27;3;120~\x1b[27;3;49~", "2D00 7800"},
         {"Esc alone after the timeout", "\x1b", "011B"},
         {"F1-F4 (SS3)", "\x1bOP\x1bOQ\x1bOR\x1bOS", "3B00 3C00 3D00 3E00"},
