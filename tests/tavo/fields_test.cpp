@@ -17,7 +17,7 @@ using tavo_test::keys_of;
 using tavo_test::KeyScript;
 using tavo_test::Screen;
 using tavo_test::TavoMachine;
-namespace key = tavo_test::entry_key;
+namespace key = tavo_test::key;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tavo/tavo.h"
 
 using tavo_test::Cell;
-using tavo_test::KeyFeeder;
+using tavo_test::KeyScript;
 using tavo_test::ScratchDrive;
 using tavo_test::Screen;
 using tavo_test::TavoMachine;
@@ -55,7 +55,7 @@ TEST(TavoHelp, FourLineFileShowsMovesAndLeavesTheScreenAsItWas) {
     TavoMachine tm;
     tm.fill_pattern();
     const Screen start = tm.screen();
-    KeyFeeder keys(tm, {key::right, key::esc});
+    KeyScript keys(tm, {key::right, key::esc});
     int16_t result = -1;
     tm.run([&] { result = tv_help(1); });
     EXPECT_EQ(result, 1);
@@ -115,7 +115,7 @@ TEST(TavoHelp, TitleEndsFollowTheBoxKind) {
         ScratchDrive drive;
         drive.write_lines("tavo.hlp", four_line_file);
         TavoMachine tm;
-        KeyFeeder keys(tm, {key::esc});
+        KeyScript keys(tm, {key::esc});
         tm.run([&] {
             tv_help_box = c.box;
             tv_help_explode = 0;
@@ -133,7 +133,7 @@ TEST(TavoHelp, ExplodingFrameGrowsBeforeTheText) {
     drive.write_lines("tavo.hlp", four_line_file);
     TavoMachine tm;
     tavo_test::FrameRecorder frames(tm);
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     tm.run([] { EXPECT_EQ(tv_help(1), 1); });
     ASSERT_EQ(keys.typed(), 1u);
     // The first frame drawn is the centre rectangle (4, 38)-(5, 39).
@@ -154,7 +154,7 @@ TEST(TavoHelp, WindowPassingRow23MovesUp) {
     ScratchDrive drive;
     drive.write_lines("tavo.hlp", screen_of(5));
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     tm.run([&] {
         tv_help_row = 20; // the bottom border would be row 25
         EXPECT_EQ(tv_help(1), 1);
@@ -173,7 +173,7 @@ TEST(TavoHelp, ScreenTooLongFailsAndLeavesTheScreen) {
     TavoMachine tm;
     tm.fill_pattern();
     const Screen start = tm.screen();
-    KeyFeeder keys(tm, {});
+    KeyScript keys(tm, {});
     tm.run([] {
         EXPECT_EQ(tv_help(1), 0);
         // Moved up as far as it goes before the text was found not to fit.
@@ -190,7 +190,7 @@ TEST(TavoHelp, TwentyTwoLinesFitFromRowOne) {
     ScratchDrive drive;
     drive.write_lines("tavo.hlp", screen_of(22));
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     tm.run([] {
         EXPECT_EQ(tv_help(1), 1);
         EXPECT_EQ(tv_help_row, 1);
@@ -204,7 +204,7 @@ TEST(TavoHelp, MissingFileShowsNothingAndIsNotLookedForAgain) {
     TavoMachine tm;
     tm.fill_pattern();
     const Screen start = tm.screen();
-    KeyFeeder keys(tm, {});
+    KeyScript keys(tm, {});
     tm.run([] {
         std::strcpy(tv_help_file, "nohelp.hlp");
         EXPECT_EQ(tv_help(1), 0);
@@ -221,7 +221,7 @@ TEST(TavoHelp, ScreenNumberZeroOrOutOfRangeShowsNothing) {
     ScratchDrive drive;
     drive.write_lines("tavo.hlp", four_line_file);
     TavoMachine tm;
-    KeyFeeder keys(tm, {});
+    KeyScript keys(tm, {});
     tm.run([] {
         EXPECT_EQ(tv_help(0), 0);
         EXPECT_EQ(tv_help(200), 0);
@@ -262,7 +262,7 @@ TEST(TavoHelp, LineAfterAMarkerIsAlwaysText) {
     ScratchDrive drive;
     drive.write_lines("tavo.hlp", {">3", ">5 looks like a marker", "More", "<", ">4", "Four"});
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     tm.run([] {
         tv_help_explode = 0;
         EXPECT_EQ(tv_help(3), 1);
@@ -290,7 +290,7 @@ TEST(TavoHelp, ScreenEndsAtTheNextMarkerOrTheEndOfTheFile) {
         drive.write_lines("tavo.hlp",
                           {">1", "A", "B", ">2", "C", "<", "not shown", ">3", "D", "E", "F"});
         TavoMachine tm;
-        KeyFeeder keys(tm, {key::esc});
+        KeyScript keys(tm, {key::esc});
         tm.run([&] {
             tv_help_explode = 0;
             EXPECT_EQ(tv_help(c.screen), 1);
@@ -319,7 +319,7 @@ TEST(TavoHelp, UndefinedScreenShowsTheStartOfTheFile) {
         ScratchDrive drive;
         drive.write_lines("tavo.hlp", c.file);
         TavoMachine tm;
-        KeyFeeder keys(tm, {key::esc});
+        KeyScript keys(tm, {key::esc});
         tm.run([] {
             tv_help_explode = 0;
             EXPECT_EQ(tv_help(7), 1);
@@ -343,7 +343,7 @@ TEST(TavoHelp, LongLineIsReadInPiecesOf99) {
     const std::string long_line = std::string(99, 'a') + std::string(20, 'b');
     drive.write_lines("tavo.hlp", {">1", long_line, "<"});
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     tm.run([] {
         tv_help_explode = 0;
         tv_help_col = 2;
@@ -361,7 +361,7 @@ TEST(TavoHelp, IndexIsReadOncePerRun) {
     ScratchDrive drive;
     drive.write_lines("tavo.hlp", four_line_file);
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc, key::esc});
+    KeyScript keys(tm, {key::esc, key::esc});
     tm.run([&] {
         tv_help_explode = 0;
         EXPECT_EQ(tv_help(1), 1);
@@ -394,7 +394,7 @@ TEST(TavoHelp, ArrowKeysMoveTheWindowWithinTheScreen) {
         ScratchDrive drive;
         drive.write_lines("tavo.hlp", {">1", "Only line", "<"});
         TavoMachine tm;
-        KeyFeeder keys(tm, {c.key, c.key, key::letter('q')});
+        KeyScript keys(tm, {c.key, c.key, key::ch('q')});
         tm.run([&] {
             tv_help_explode = 0;
             tv_help_row = c.row;
@@ -413,7 +413,7 @@ TEST(TavoHelp, FixedWindowClosesOnAnyKey) {
     ScratchDrive drive;
     drive.write_lines("tavo.hlp", four_line_file);
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::right});
+    KeyScript keys(tm, {key::right});
     tm.run([] {
         tv_help_movable = 0;
         EXPECT_EQ(tv_help(1), 1);
@@ -430,7 +430,7 @@ TEST(TavoHelp, ScreenAttributeRecoloursTheScreenWhileHelpShows) {
     TavoMachine tm;
     tm.fill_pattern();
     const Screen start = tm.screen();
-    KeyFeeder keys(tm, {key::left, key::esc});
+    KeyScript keys(tm, {key::left, key::esc});
     tm.run([] {
         tv_help_screen_attr = 0x08;
         EXPECT_EQ(tv_help(1), 1);
@@ -452,7 +452,7 @@ TEST(TavoHelp, FullScreenStackRefusesHelp) {
     ScratchDrive drive;
     drive.write_lines("tavo.hlp", four_line_file);
     TavoMachine tm;
-    KeyFeeder keys(tm, {});
+    KeyScript keys(tm, {});
     tm.run([] {
         ASSERT_EQ(tv_init_screens(1), 1);
         ASSERT_EQ(tv_save_screen(TV_SCREEN_STACK), 1);

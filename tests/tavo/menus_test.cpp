@@ -11,7 +11,7 @@
 #include "tavo/tavo.h"
 
 using tavo_test::Cell;
-using tavo_test::KeyFeeder;
+using tavo_test::KeyScript;
 using tavo_test::ScratchDrive;
 using tavo_test::Screen;
 using tavo_test::TavoMachine;
@@ -89,7 +89,7 @@ TEST(TavoMenus, SettingsStartAtTheirInitialValues) {
 TEST(TavoBarMenu, LayoutOfTheFourItemMenu) {
     TavoMachine tm;
     tm.fill_pattern();
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     const BarRun r = run_bar(tm, main_menu(), main_items);
     EXPECT_EQ(r.result, TV_ESC);
     EXPECT_EQ(r.current, 0);
@@ -140,7 +140,7 @@ TEST(TavoBarMenu, HotLetterChoosesInEitherCase) {
     for (const char c : {'x', 'X'}) {
         SCOPED_TRACE(c);
         TavoMachine tm;
-        KeyFeeder keys(tm, {key::letter(c)});
+        KeyScript keys(tm, {key::ch(c)});
         const BarRun r = run_bar(tm, main_menu(), main_items);
         EXPECT_EQ(r.result, 0);
         EXPECT_EQ(r.current, 3);
@@ -157,7 +157,7 @@ TEST(TavoBarMenu, HotLetterChoosesInEitherCase) {
 TEST(TavoBarMenu, FirstMatchingHotLetterFromTheTop) {
     const tv_menu_item items[] = {{"alpha", 0, 0}, {"Apple", 0, 0}, {"bravo", 0, 0}};
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::letter('z'), key::letter('A')});
+    KeyScript keys(tm, {key::ch('z'), key::ch('A')});
     tv_bar_menu_def def{"", 5, 10, 2, 3, 1, 0, 0};
     const BarRun r = run_bar(tm, def, items);
     EXPECT_EQ(r.result, 0);
@@ -186,7 +186,7 @@ TEST(TavoBarMenu, MovesSkipSeparatorsAndWrap) {
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         TavoMachine tm;
-        KeyFeeder keys(tm, {});
+        KeyScript keys(tm, {});
         BarRun r;
         tm.run([&] {
             for (const uint16_t k : c.moves)
@@ -206,7 +206,7 @@ TEST(TavoBarMenu, MovesSkipSeparatorsAndWrap) {
 TEST(TavoBarMenu, WrapMayLandOnASeparator) {
     const tv_menu_item items[] = {{"One", 0, 0}, {"Two", 0, 0}, {nullptr, 0, 0}};
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::up, key::enter});
+    KeyScript keys(tm, {key::up, key::enter});
     tv_bar_menu_def def{"", 5, 10, 0, 3, 1, 0, 0};
     const BarRun r = run_bar(tm, def, items);
     EXPECT_EQ(r.result, 0);
@@ -225,7 +225,7 @@ TEST(TavoBarMenu, SeparatorJoinsTheBoxSides) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.box));
         TavoMachine tm;
-        KeyFeeder keys(tm, {key::esc});
+        KeyScript keys(tm, {key::esc});
         run_bar(tm, separated_menu(c.box, 0), separated_items);
         // w = 5: the box spans columns 7-17; the separator is item 2 on row 7.
         const std::string want = std::string(1, static_cast<char>(c.left_end)) +
@@ -240,7 +240,7 @@ TEST(TavoBarMenu, UpFlagReturnsInsteadOfMoving) {
     tv_exit_keys keys = no_exit_keys();
     keys.up = 1;
     TavoMachine tm;
-    KeyFeeder feed(tm, {key::up});
+    KeyScript feed(tm, {key::up});
     const BarRun r = run_bar(tm, main_menu(), main_items, keys);
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.current, 0);
@@ -253,7 +253,7 @@ TEST(TavoBarMenu, LeftStillMovesWithTheUpFlag) {
     keys.up = 1;
     keys.down = 1;
     TavoMachine tm;
-    KeyFeeder feed(tm, {key::left, key::right, key::right, key::down});
+    KeyScript feed(tm, {key::left, key::right, key::right, key::down});
     const BarRun r = run_bar(tm, main_menu(), main_items, keys);
     EXPECT_EQ(r.result, -2);
     EXPECT_EQ(r.current, 1);
@@ -261,7 +261,7 @@ TEST(TavoBarMenu, LeftStillMovesWithTheUpFlag) {
 
 TEST(TavoBarMenu, HotKeysOffIgnoresLettersAndDrawsNone) {
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::letter('x'), key::letter('Q'), key::esc});
+    KeyScript keys(tm, {key::ch('x'), key::ch('Q'), key::esc});
     const BarRun r = run_bar(tm, main_menu(), main_items, no_exit_keys(), [] { tv_hot_keys = 0; });
     EXPECT_EQ(r.result, TV_ESC);
     EXPECT_EQ(r.current, 0);
@@ -272,7 +272,7 @@ TEST(TavoBarMenu, HotKeysOffIgnoresLettersAndDrawsNone) {
 
 TEST(TavoBarMenu, EscLeavesCurrentAsItWas) {
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     tv_bar_menu_def def = main_menu();
     def.current = 2;
     const BarRun r = run_bar(tm, def, main_items);
@@ -305,12 +305,12 @@ TEST(TavoBarMenu, ExitKeys) {
         tv_exit_keys keys = std::bit_cast<tv_exit_keys>(c.flags);
         {
             TavoMachine tm;
-            KeyFeeder feed(tm, {c.key, key::esc});
+            KeyScript feed(tm, {c.key, key::esc});
             EXPECT_EQ(run_bar(tm, main_menu(), main_items, keys).result, c.result);
         }
         {
             TavoMachine tm;
-            KeyFeeder feed(tm, {c.key, key::esc});
+            KeyScript feed(tm, {c.key, key::esc});
             int16_t result = 0;
             tm.run([&] {
                 const tv_menu_item items[] = {{"Yes", 0, 0}, {"No", 0, 0}};
@@ -339,13 +339,13 @@ TEST(TavoMenus, SpecialKeysWinOverExitFlags) {
         };
         {
             TavoMachine tm;
-            KeyFeeder feed(tm, {c.key});
+            KeyScript feed(tm, {c.key});
             EXPECT_EQ(run_bar(tm, main_menu(), main_items, keys, table).result, c.result);
             EXPECT_EQ(tv_special_result, c.result);
         }
         {
             TavoMachine tm;
-            KeyFeeder feed(tm, {c.key});
+            KeyScript feed(tm, {c.key});
             int16_t result = 0;
             tm.run([&] {
                 table();
@@ -377,7 +377,7 @@ TEST(TavoBarMenu, F1ShowsHelpByItemThenByMenu) {
         ScratchDrive drive;
         drive.write_lines("tavo.hlp", {">1", "Menu help", "<", ">2", "Item help", "<"});
         TavoMachine tm;
-        KeyFeeder feed(tm, {key::f1, key::letter('q'), key::esc});
+        KeyScript feed(tm, {key::f1, key::ch('q'), key::esc});
         const tv_menu_item items[] = {{"Quit", 0, c.item_help}, {"Stay", 0, 0}};
         tv_bar_menu_def def{"", 10, 32, 0, 2, 1, 0, c.menu_help};
         BarRun r = run_bar(tm, def, items, keys, [] { tv_help_explode = 0; });
@@ -396,7 +396,7 @@ TEST(TavoBarMenu, F1WithTheHelpFileMissingDoesNothing) {
     tv_exit_keys keys = no_exit_keys();
     keys.f1 = 1;
     TavoMachine tm;
-    KeyFeeder feed(tm, {key::f1, key::down, key::enter});
+    KeyScript feed(tm, {key::f1, key::down, key::enter});
     const tv_menu_item items[] = {{"One", 0, 5}, {"Two", 0, 0}};
     tv_bar_menu_def def{"", 10, 32, 0, 2, 1, 0, 0};
     const BarRun r = run_bar(tm, def, items, keys, [] { std::strcpy(tv_help_file, "none.hlp"); });
@@ -407,7 +407,7 @@ TEST(TavoBarMenu, F1WithTheHelpFileMissingDoesNothing) {
 
 TEST(TavoBarMenu, MenuWidthAndHeightSettingsSizeTheBox) {
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     run_bar(tm, main_menu(), main_items, no_exit_keys(), [] {
         tv_menu_width = 20;
         tv_menu_height = 6;
@@ -452,7 +452,7 @@ BoxRun run_box(TavoMachine& tm, tv_box_menu_def def, const tv_menu_item* items =
 TEST(TavoBoxMenu, LayoutWidensForALongMessage) {
     TavoMachine tm;
     tm.fill_pattern();
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     const BoxRun r = run_box(tm, exit_question());
     EXPECT_EQ(r.result, TV_ESC);
     EXPECT_EQ(r.current, 0);
@@ -482,7 +482,7 @@ TEST(TavoBoxMenu, LayoutWidensForALongMessage) {
 // The box is raised a row for each message line; a line is written at top + its number, centred.
 TEST(TavoBoxMenu, MessageLinesRaiseTheBox) {
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     tv_box_menu_def def{"One", "", "Three!", 0, 12, 36, 2, 0, 0};
     run_box(tm, def);
     // Two lines: top 12 - 3 - 2 = 7; box columns 32-49 (W 18).
@@ -507,7 +507,7 @@ TEST(TavoBoxMenu, MovesWrapBothWays) {
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         TavoMachine tm;
-        KeyFeeder keys(tm, {});
+        KeyScript keys(tm, {});
         BoxRun r;
         tm.run([&] {
             for (const uint16_t k : c.moves)
@@ -536,7 +536,7 @@ TEST(TavoBoxMenu, UpAndDownFlagsReturn) {
     for (const auto& [k, want] :
          {std::pair{key::up, int16_t{-1}}, std::pair{key::down, int16_t{-2}}}) {
         TavoMachine tm;
-        KeyFeeder feed(tm, {k});
+        KeyScript feed(tm, {k});
         const BoxRun r = run_box(tm, exit_question(), yes_no, keys, [] {});
         EXPECT_EQ(r.result, want);
         EXPECT_EQ(r.current, 0);
@@ -547,7 +547,7 @@ TEST(TavoBoxMenu, HotLetterChoosesEvenWithHotKeysOff) {
     for (const int16_t hot_keys : {int16_t{1}, int16_t{0}}) {
         SCOPED_TRACE(hot_keys);
         TavoMachine tm;
-        KeyFeeder keys(tm, {key::letter('n')});
+        KeyScript keys(tm, {key::ch('n')});
         const BoxRun r = run_box(tm, exit_question(), yes_no, no_exit_keys(),
                                  [hot_keys] { tv_hot_keys = hot_keys; });
         EXPECT_EQ(r.result, 0);
@@ -565,7 +565,7 @@ TEST(TavoBoxMenu, HotLetterChoosesEvenWithHotKeysOff) {
 TEST(TavoBoxMenu, SpaceIsTriedAsAHotLetterAfterItsMove) {
     const tv_menu_item items[] = {{"Go on", 2, 0}, {"Stop", 0, 0}, {"Wait", 0, 0}};
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::space});
+    KeyScript keys(tm, {key::space});
     tv_box_menu_def def{"Next?", "", "", 1, 8, 20, 3, 0, 0};
     const BoxRun r = run_box(tm, def, items);
     EXPECT_EQ(r.result, 0);
@@ -574,7 +574,7 @@ TEST(TavoBoxMenu, SpaceIsTriedAsAHotLetterAfterItsMove) {
 
 TEST(TavoBoxMenu, EscLeavesCurrentAsItWas) {
     TavoMachine tm;
-    KeyFeeder keys(tm, {key::esc});
+    KeyScript keys(tm, {key::esc});
     tv_box_menu_def def = exit_question();
     def.current = 1;
     const BoxRun r = run_box(tm, def);
@@ -586,7 +586,7 @@ TEST(TavoBoxMenu, F1ShowsTheChoicesHelpThenTheMenus) {
     ScratchDrive drive;
     drive.write_lines("tavo.hlp", {">1", "Menu help", "<", ">2", "No help", "<"});
     TavoMachine tm;
-    KeyFeeder feed(tm, {key::f1, key::esc, key::right, key::f1, key::esc, key::enter});
+    KeyScript feed(tm, {key::f1, key::esc, key::right, key::f1, key::esc, key::enter});
     const tv_menu_item items[] = {{"Yes", 0, 0}, {"No", 0, 2}};
     tv_box_menu_def def{"Quit?", "", "", 0, 12, 36, 2, 0, 1};
     const BoxRun r = run_box(tm, def, items, no_exit_keys(), [] { tv_help_explode = 0; });
@@ -602,7 +602,7 @@ TEST(TavoMenus, ExplodingBoxEndsAsTheStillOne) {
     const auto final_screen = [](uint8_t explode, bool bar, std::size_t* frames) {
         TavoMachine tm;
         tavo_test::FrameRecorder recorder(tm);
-        KeyFeeder keys(tm, {key::esc});
+        KeyScript keys(tm, {key::esc});
         tm.run([&] {
             if (bar) {
                 tv_bar_menu_def def = main_menu();

@@ -8,36 +8,6 @@
 
 namespace tavo_test {
 
-namespace {
-constexpr int max_extra_escapes = 64;
-} // namespace
-
-KeyFeeder::KeyFeeder(TavoMachine& tm, std::initializer_list<uint16_t> keys) : tm_(tm), keys_(keys) {
-    tm_.machine().add_observer(this);
-}
-
-KeyFeeder::~KeyFeeder() {
-    tm_.machine().remove_observer(this);
-}
-
-bool KeyFeeder::key_waiting() {
-    pc::Memory& mem = tm_.machine().mem;
-    return mem.read16(pc::bda::linear(pc::bda::kbd_head)) !=
-           mem.read16(pc::bda::linear(pc::bda::kbd_tail));
-}
-
-void KeyFeeder::on_key_request(pc::KeyAsk) {
-    if (key_waiting()) return;
-    if (next_ < keys_.size()) {
-        before_.push_back(tm_.screen());
-        tm_.push_key(keys_[next_++]);
-        return;
-    }
-    if (extra_escapes_ >= max_extra_escapes) std::abort(); // a loop that ignores ESC
-    ++extra_escapes_;
-    tm_.push_key(key::esc);
-}
-
 ScratchDrive::ScratchDrive() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tavo_XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
