@@ -1,16 +1,14 @@
 // The sound engine: the ring queue, the timer interrupt that plays it, opening and closing, and
 // the control and query operations.
 //
-// The engine reaches the machine as a DOS program does: vectors through DOS (INT 21h 35h/25h),
-// the timer (40h-43h), the speaker bits of port 61h and the interrupt controller (20h) through
-// the run-time's port access, the queue in a DOS memory block. The handler runs at the machine's
-// checkpoints, never in the middle of the program's own code, as IRQ 0 does on a PC.
+// The engine reaches the machine as a DOS program does, through the run-time: the handler's far
+// address, the vectors through DOS (INT 21h 35h/25h) and the chain to the previous handler; the
+// timer (40h-43h), the speaker bits of port 61h and the interrupt controller (20h) through its
+// port access; the queue in a DOS memory block. The handler runs at the machine's checkpoints,
+// never in the middle of the program's own code, as IRQ 0 does on a PC.
 #include "engine.h"
 
-#include <optional>
-
 #include "platform/crt/crt.h"
-#include "platform/machine/machine.h"
 #include "quib.h"
 
 namespace quib {
@@ -73,7 +71,8 @@ void program_channel0(uint16_t divisor) {
     crt::enable();
 }
 
-// Step 6 of opening, shared with SndTbase: the time base, its chain mask and channel 0's rate.
+// The time base (SndOpen and SndTbase): how many fast ticks make one of the previous handler's,
+// and channel 0's rate for it.
 void set_time_base(uint8_t tbase) {
     const unsigned shift = tbase & 7u;
     snd_time_base = tbase;
@@ -81,23 +80,8 @@ void set_time_base(uint8_t tbase) {
     program_channel0(static_cast<uint16_t>(0x2000u << shift)); // time base 3 writes 0: 65536
 }
 
-pc::FarPtr dos_get_vector(uint8_t n) {
-    pc::Regs r;
-    r.ax = static_cast<uint16_t>(0x3500 | n);
-    crt::intdos(r);
-    return {r.es, r.bx};
-}
-
-void dos_set_vector(uint8_t n, pc::FarPtr target) {
-    pc::Regs r;
-    r.ax = static_cast<uint16_t>(0x2500 | n);
-    r.ds = target.segment;
-    r.dx = target.offset;
-    crt::intdos(r);
-}
-
-// Step 6 of the handler for the entry at p; returns the position the entry was taken from (a
-// block header moves it to the block's first entry).
+// Sounds the entry at p (its tone, or silence); returns the position it was taken from (a block
+// header moves it to the block's first entry).
 uint16_t start_entry(uint16_t p, snd_entry& e) {
     e = snd_read(p);
     while (e.code == snd_code_header) {
@@ -139,7 +123,7 @@ void snd_timer_isr(pc::Regs& regs) {
     if (snd_chain_count != 0)
         crt::outportb(pic_command, eoi_timer);
     else
-        pc::machine().cpu.call_as_interrupt(snd_old_timer, regs);
+        (void)crt::chain_interrupt(snd_old_timer, regs);
 
     if (snd_hold != 0) return;
     if (snd_countdown < 0) return;
@@ -187,8 +171,8 @@ int16_t SndOpen(uint16_t size, uint8_t tbase) {
     if (bytes == 0) return snd_done;
     if (bytes > largest_ring) return snd_no_memory;
 
-    const std::optional<pc::FarPtr> isr = pc::machine().handlers.add(snd_timer_isr, "Quib timer");
-    if (!isr) return snd_no_memory;
+    const pc::FarPtr isr = crt::handler_address(snd_timer_isr, "Quib timer");
+    if (crt::is_null(isr)) return snd_no_memory;
     const pc::FarPtr block = crt::farmalloc(bytes);
     if (crt::is_null(block)) return snd_no_memory;
 
@@ -201,8 +185,8 @@ int16_t SndOpen(uint16_t size, uint8_t tbase) {
     snd_repeat_left = 0;
 
     // The vector is hooked before the timer is sped up.
-    snd_old_timer = dos_get_vector(timer_vector);
-    dos_set_vector(timer_vector, *isr);
+    snd_old_timer = crt::getvect(timer_vector);
+    crt::setvect(timer_vector, isr);
     set_time_base(tbase);
     return snd_done;
 }
@@ -211,7 +195,7 @@ void SndClose() {
     if (!is_open()) return;
     snd_chain_mask = 0;  // from now on every tick goes to the previous handler
     program_channel0(0); // 65536, the standard rate
-    dos_set_vector(timer_vector, snd_old_timer);
+    crt::setvect(timer_vector, snd_old_timer);
     snd_old_timer = {};
     if (snd_queue_start != 0)
         crt::farfree(pc::FarPtr{static_cast<uint16_t>(snd_queue_seg + 1),

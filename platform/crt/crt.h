@@ -1,6 +1,6 @@
-// The C run-time a DOS program of the machine sees: the names of its own (Turbo C-style) C
-// library, in namespace crt, working through DOS (INT 21h) and the BIOS (INT 10h, 16h) as that
-// library does on a PC.
+// The C run-time a DOS program of the machine sees: the names and behaviour of the C library of the
+// compiler these programs were written for, in namespace crt, working through DOS (INT 21h) and
+// the BIOS (INT 10h, 16h) as that library does on a PC.
 //
 // How a program is written for the machine
 // ----------------------------------------
@@ -179,8 +179,8 @@ int bioskey(int cmd);
 // left them. Returns AX; the carry flag is regs.cf().
 uint16_t int86(uint8_t n, Regs& regs);
 uint16_t intdos(Regs& regs);  // INT 21h
-// Vectors as far pointers (a program gets one for its own handler from pc::VectorHook or
-// pc::HandlerTable::add).
+// Vectors as far pointers, through DOS (INT 21h 35h and 25h), so a program that hooks INT 21h
+// sees them; handler_address below gives a program's own handler one.
 FarPtr getvect(int n);
 void setvect(int n, FarPtr handler);
 void disable();  // CLI
@@ -195,6 +195,36 @@ void poke(uint16_t segment, uint16_t offset, int value);
 void pokeb(uint16_t segment, uint16_t offset, char value);
 // The program's PSP segment.
 uint16_t psp_segment();
+
+// ---------------------------------------------------------------------------------------------
+// Interrupt handlers
+//
+// A program's interrupt handler is a native function that receives the interrupted code's
+// registers (pc::Handler). It runs at the machine's checkpoints, entered as on a PC: flags pushed,
+// far call through the vector, the interrupt flag cleared for INT n and IRQs. A program hooks one
+// as it would on a PC:
+//
+//     old = crt::getvect(0x1C);
+//     crt::setvect(0x1C, crt::handler_address(my_tick, "my tick"));
+//     ...
+//     void my_tick(pc::Regs& r) { ...; (void)crt::chain_interrupt(old, r); }
+//
+// and unhooks by putting the saved vector back with setvect.
+
+// The far address of fn: the same address every time for the same fn (the description, static
+// text, is what a look at the vector table shows). The null far pointer when the machine has no
+// address left for another handler.
+FarPtr handler_address(pc::Handler fn, const char* description);
+// Calls the handler at previous as an interrupt is chained on a PC (PUSHF, CALL FAR; the interrupt
+// flag stays as it is) with regs, which come back as it left them. Returns how it returned. A
+// null or unused address does nothing and returns pc::ReturnKind::iret, as a stray IRET would.
+pc::ReturnKind chain_interrupt(FarPtr previous, Regs& regs);
+// How the running handler returns (by default IRET): IRET puts the flags its caller pushed back,
+// the interrupt flag included, so the handler's own flag results are lost; RETF 2 returns the
+// handler's flags (a carry result, as DOS and the BIOS give one) with the interrupt flag as the
+// handler left it; RETF does the same and leaves the pushed flags on the caller's stack, as INT
+// 25h and 26h do. Outside a handler it has no effect.
+void set_interrupt_return(pc::ReturnKind kind);
 
 // ---------------------------------------------------------------------------------------------
 // Text console (conio): cells written straight into text video memory with the current attribute,

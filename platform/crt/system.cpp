@@ -203,8 +203,6 @@ uint16_t int86(uint8_t n, Regs& regs) {
     return regs.ax;
 }
 uint16_t intdos(Regs& regs) { return crt::int86(uint8_t{0x21}, regs); }
-FarPtr getvect(int n) { return pc::machine().getvect(static_cast<uint8_t>(n)); }
-void setvect(int n, FarPtr handler) { pc::machine().setvect(static_cast<uint8_t>(n), handler); }
 void disable() { pc::cli(); }
 void enable() { pc::sti(); }
 uint8_t inportb(uint16_t port) { return pc::in8(port); }

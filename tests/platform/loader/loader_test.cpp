@@ -48,8 +48,8 @@ TEST_F(Loader, TheProgramHasItsOwnPspAndDosIsBackAfterIt) {
 TEST_F(Loader, ExitFromInsideAnInterruptHandlerUnwindsToTheLoader) {
     static bool after = false;
     const auto r = run([] {
-        const auto at = pc::machine().handlers.add([](pc::Regs&) { crt::exit(9); }, "exits");
-        crt::setvect(0x60, *at);
+        const crt::FarPtr at = crt::handler_address([](pc::Regs&) { crt::exit(9); }, "exits");
+        crt::setvect(0x60, at);
         pc::Regs regs;
         crt::int86(0x60, regs);
         after = true;
