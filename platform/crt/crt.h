@@ -51,6 +51,26 @@ using pc::Regs;
 int atexit(void (*fn)());
 
 // ---------------------------------------------------------------------------------------------
+// Resident programs
+
+// Terminates and stays resident (INT 21h 31h) with exit code status, keeping the first paragraphs
+// of the program's memory block (at least its PSP) and giving the rest back: its stack, run-time
+// state and hooked vectors live on, and its parent goes on. It comes back (its 31h call returns)
+// when the program is resumed with resume_resident() for the first time.
+void keep(uint8_t status, uint16_t paragraphs);
+// Runs the resident program whose PSP is psp on its own stack and run-time state from where it
+// last stopped (its keep, or its last yield_resident) until it calls yield_resident(); then the
+// caller goes on exactly where it was, with its interrupt flag as it was. Typically called inside
+// an interrupt handler on the foreground program's stack. Only the stack, the run-time state, the
+// handler frames and the interrupt flag are exchanged: DOS's current PSP, DTA, vectors and
+// extended error stay as they are, for the caller to switch through DOS. Returns false when no
+// suspended resident program has that PSP (none, or it is the one running).
+bool resume_resident(uint16_t psp);
+// On a resumed resident program's stack: goes back to the caller of resume_resident(), which
+// then returns true; returns when the program is resumed again. Elsewhere it does nothing.
+void yield_resident();
+
+// ---------------------------------------------------------------------------------------------
 // Streams (buffered files) over DOS handles
 
 // A stream. Opaque: programs hold FILE* only.

@@ -65,4 +65,13 @@ struct Runtime {
 Runtime& runtime();
 Runtime* set_runtime(Runtime* r);  // returns the previous (nullptr: the default one)
 
+// How resume_resident and yield_resident reach the loader that keeps the resident programs' stacks.
+struct ResidentStacks {
+    void* owner = nullptr;
+    bool (*resume)(void* owner, uint16_t psp) = nullptr;
+    void (*yield)(void* owner) = nullptr;
+};
+// The loader sets its own while it lives; with none, nothing is resident. Returns the previous.
+const ResidentStacks* set_resident_stacks(const ResidentStacks* stacks);
+
 }  // namespace crt

@@ -14,6 +14,7 @@ namespace {
 
 Runtime default_runtime;
 Runtime* current = nullptr;
+const ResidentStacks* resident_stacks = nullptr;
 
 // INT 21h 4Ch: DOS ends the process and hands control back to the loader.
 [[noreturn]] void terminate(int code) {
@@ -33,6 +34,12 @@ Runtime& runtime() { return current != nullptr ? *current : default_runtime; }
 Runtime* set_runtime(Runtime* r) {
     Runtime* previous = current;
     current = r;
+    return previous;
+}
+
+const ResidentStacks* set_resident_stacks(const ResidentStacks* stacks) {
+    const ResidentStacks* previous = resident_stacks;
+    resident_stacks = stacks;
     return previous;
 }
 
@@ -56,6 +63,22 @@ void abort() {
     static constexpr char message[] = "Abnormal program termination\r\n";
     (void)detail::dos_write(2, message, sizeof message - 1);
     terminate(3);
+}
+
+void keep(uint8_t status, uint16_t paragraphs) {
+    (void)fflush(nullptr);
+    Regs r;
+    r.ax = static_cast<uint16_t>(0x3100 | status);
+    r.dx = paragraphs;
+    pc::int86(0x21, r);
+}
+
+bool resume_resident(uint16_t psp) {
+    return resident_stacks != nullptr && resident_stacks->resume(resident_stacks->owner, psp);
+}
+
+void yield_resident() {
+    if (resident_stacks != nullptr) resident_stacks->yield(resident_stacks->owner);
 }
 
 int atexit(void (*fn)()) {

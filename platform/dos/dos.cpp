@@ -262,7 +262,6 @@ void int21_system(Dos::State& st, Regs& r) {
         }
         break;
     }
-    case 0x31:
     case 0x4B:
         // Terminate and stay resident and exec come with the resident kernel's work; until then
         // they fail rather than seem to succeed.
@@ -297,6 +296,7 @@ void dispatch(Dos::State& st, Regs& r) {
     if (ah >= 0x01 && ah <= 0x0C) return int21_console(st, r);
     switch (ah) {
     case 0x00:
+    case 0x31:
     case 0x4C:
     case 0x4D:
     case 0x50:
@@ -346,12 +346,12 @@ void int21(Regs& r) {
     m.cpu.checkpoint();
 
     Dos::State::Call call;
-    Dos::State::Call* const outer = st->call;
+    call.outer = st->call;
     st->call = &call;
     st->raise_indos();
     dispatch(*st, r);
     if (!call.indos_lowered) st->lower_indos();
-    st->call = outer;
+    st->call = call.outer;
 
     // Results in CF (and ZF for 06h and 0Bh's kin) reach the caller through the flags its
     // INT pushed, which DOS's IRET pops.

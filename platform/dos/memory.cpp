@@ -132,6 +132,9 @@ DosError arena_free(Dos::State& st, uint16_t segment) {
     bool broken = false;
     const std::optional<uint16_t> m = find_block(st, segment, broken);
     if (!m) return broken ? DosError::arena_trashed : DosError::invalid_block;
+    // A block freed already is no block of anyone's: a second free is refused, so a program
+    // that frees twice learns of it instead of freeing what another has since been given.
+    if (owner_of(st, *m) == mcb::owner_free) return DosError::invalid_block;
     st.w16(*m, mcb::owner, mcb::owner_free);
     return DosError::none;
 }

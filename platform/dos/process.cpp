@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint16_t max_environment_bytes = 0x8000; // DOS's limit for an environment block
 constexpr std::size_t max_tail = 126;
+constexpr uint16_t min_resident_paragraphs = 6;
 
 uint16_t device_info(DeviceKind kind) {
     switch (kind) {
@@ -243,13 +244,15 @@ CreatedProcess create_process(Dos::State& st, const NewProgram& program) {
 void terminate_process(Dos::State& st, uint8_t code, TerminationKind kind) {
     const uint16_t seg = st.current_psp();
     if (seg != st.root_psp) {
-        const uint16_t n = st.handle_table_size(seg);
-        for (uint16_t h = 0; h < n; ++h)
-            (void)close_handle(st, h);
+        // A resident program keeps its files open, as its memory.
+        if (kind != TerminationKind::resident) {
+            const uint16_t n = st.handle_table_size(seg);
+            for (uint16_t h = 0; h < n; ++h)
+                (void)close_handle(st, h);
+        }
         st.m.setvect(0x22, FarPtr::from_raw(st.r32(seg, psp::terminate)));
         st.m.setvect(0x23, FarPtr::from_raw(st.r32(seg, psp::ctrl_c)));
         st.m.setvect(0x24, FarPtr::from_raw(st.r32(seg, psp::crit_error)));
-        // Terminate and stay resident (31h) keeps the memory; it comes with the resident kernel.
         if (kind != TerminationKind::resident) arena_free_owned(st, seg);
         const uint16_t parent = st.r16(seg, psp::parent);
         st.set_current_psp(parent);
@@ -265,13 +268,16 @@ void terminate_process(Dos::State& st, uint8_t code, TerminationKind kind) {
     const Termination t{seg, code, kind};
     st.last_termination = t;
     if (st.terminate_handler) {
-        // The loader's handler does not come back: the program's stack, and the DOS call on it,
-        // are left behind, so DOS no longer counts that call as running. A copy of the handler,
-        // which must not find itself replaced while it runs.
+        // The loader's handler goes back to the parent's stack: the program's stack, and the DOS
+        // call on it, are left behind, so DOS counts only the calls outside it as running. A
+        // resident program's stack comes back here when it is resumed, inside whatever call is
+        // then in progress, and its 31h call returns into that one. A copy of the handler, which
+        // must not find itself replaced while it runs.
         const std::function<void(const Termination&)> handler = st.terminate_handler;
         Dos::State::Call* const call = st.call;
-        st.call = nullptr;
+        if (call != nullptr) st.call = call->outer;
         handler(t);
+        if (call != nullptr) call->outer = st.call;
         st.call = call;
     }
 }
@@ -280,6 +286,14 @@ void int21_process(Dos::State& st, Regs& r) {
     switch (r.ah()) {
     case 0x00: return terminate_process(st, 0, TerminationKind::normal);
     case 0x4C: return terminate_process(st, r.al(), TerminationKind::normal);
+    case 0x31: {
+        // The program's block keeps DX paragraphs (DOS keeps at least 6) and gives the rest
+        // back; its other blocks, the environment among them, stay as they are.
+        const uint16_t seg = st.current_psp();
+        if (seg != st.root_psp)
+            (void)arena_resize(st, seg, std::max<uint16_t>(r.dx, min_resident_paragraphs));
+        return terminate_process(st, r.al(), TerminationKind::resident);
+    }
     case 0x4D: {
         const uint16_t off = layout::sda + layout::sda_return_code;
         r.ax = st.r16(layout::data_segment, off);

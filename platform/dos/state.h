@@ -144,6 +144,7 @@ struct Dos::State {
     struct Call {
         bool indos_lowered = false;
         bool terminated = false;
+        Call* outer = nullptr; // the call this one runs inside (an exec's, on the parent's stack)
     };
     Call* call = nullptr;
 

@@ -17,7 +17,7 @@ struct ProgramEnd {
     bool session = false;
 };
 
-}  // namespace
+} // namespace
 
 struct Loader::Program {
     std::string name;
@@ -27,42 +27,100 @@ struct Loader::Program {
     crt::Runtime runtime;
     uint16_t psp = 0;
     RunResult result;
+    // The context the switch keeps while the program's stack is not running.
     Cpu::StackContext cpu_context{};
+    bool interrupts = true;
+    bool on_stack = false; // its stack is running (or has resumed another that is)
+    bool resumed = false;  // running because resume_resident asked, so yield_resident goes back
     std::unique_ptr<Coroutine> coroutine;
 };
 
 std::string dos_program_name(const std::string& name) {
     std::string out;
-    for (char c : name) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    for (char c : name)
+        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     if (out.find('.') == std::string::npos) out += ".EXE";
     return out;
 }
 
 Loader::Loader(Machine& m, dos::Dos& dos) : m_(m), dos_(dos) {
     dos_.set_terminate_handler([this](const dos::Termination& t) { on_terminate(t); });
+    stacks_.owner = this;
+    stacks_.resume = [](void* self, uint16_t psp) {
+        return static_cast<Loader*>(self)->resume(psp);
+    };
+    stacks_.yield = [](void* self) { static_cast<Loader*>(self)->yield(); };
+    outer_stacks_ = crt::set_resident_stacks(&stacks_);
 }
 
 Loader::~Loader() {
     dos_.set_terminate_handler(nullptr);
+    (void)crt::set_resident_stacks(outer_stacks_);
     // Resident programs' stacks are cancelled (unwound) with the loader.
-    for (auto& p : resident_) {
-        crt::Runtime* const before = crt::set_runtime(&p->runtime);
-        const Cpu::StackContext outer = m_.cpu.stack_context();
-        m_.cpu.set_stack_context(p->cpu_context);
-        p->coroutine.reset();
-        m_.cpu.set_stack_context(outer);
-        crt::set_runtime(before);
-    }
+    for (auto& p : resident_)
+        (void)enter(*p, true);
 }
 
-std::size_t Loader::resident_programs() const { return resident_.size(); }
+bool Loader::enter(Program& p, bool cancel) {
+    Program* const outer_program = running_;
+    crt::Runtime* const outer_runtime = crt::set_runtime(&p.runtime);
+    const Cpu::StackContext outer_context = m_.cpu.stack_context();
+    const bool outer_if = m_.cpu.interrupts_enabled();
+    running_ = &p;
+    p.on_stack = true;
+    m_.cpu.set_stack_context(p.cpu_context);
+    m_.cpu.set_interrupt_flag(p.interrupts);
+    bool finished = true;
+    if (cancel)
+        p.coroutine.reset();
+    else
+        finished = p.coroutine->resume();
+    p.on_stack = false;
+    p.interrupts = m_.cpu.interrupts_enabled();
+    p.cpu_context = m_.cpu.stack_context();
+    m_.cpu.set_stack_context(outer_context);
+    m_.cpu.set_interrupt_flag(outer_if);
+    running_ = outer_program;
+    crt::set_runtime(outer_runtime);
+    return finished;
+}
+
+bool Loader::resume(uint16_t psp) {
+    const auto it =
+        std::find_if(resident_.begin(), resident_.end(),
+                     [psp](const std::unique_ptr<Program>& p) { return p->psp == psp; });
+    if (it == resident_.end() || (*it)->on_stack) return false;
+    Program& p = **it;
+    p.resumed = true;
+    const bool finished = enter(p);
+    p.resumed = false;
+    // A resident program whose main came to its end leaves nothing to resume.
+    if (finished)
+        resident_.erase(
+            std::find_if(resident_.begin(), resident_.end(),
+                         [&p](const std::unique_ptr<Program>& q) { return q.get() == &p; }));
+    return true;
+}
+
+void Loader::yield() {
+    if (running_ == nullptr || !running_->resumed ||
+        Coroutine::current() != running_->coroutine.get())
+        return;
+    running_->coroutine->suspend();
+}
+
+std::size_t Loader::resident_programs() const {
+    return resident_.size();
+}
 
 void Loader::on_terminate(const dos::Termination& t) {
-    if (running_ == nullptr || Coroutine::current() != running_->coroutine.get() || t.psp != running_->psp) return;
+    if (running_ == nullptr || Coroutine::current() != running_->coroutine.get() ||
+        t.psp != running_->psp)
+        return;
     if (t.kind == dos::TerminationKind::resident) {
         running_->result = {RunOutcome::resident, t.code};
         running_->coroutine->suspend();
-        return;  // resumed only by whoever owns a resident program's stack
+        return; // resumed by resume_resident: the 31h call returns to the program
     }
     throw ProgramEnd{t.code, false};
 }
@@ -89,7 +147,8 @@ RunResult Loader::run(const ProgramRun& program) {
         tail += " " + a;
     }
     if (tail.size() > 126) tail.resize(126);
-    for (std::string& a : p->arg_text) p->argv.push_back(a.data());
+    for (std::string& a : p->arg_text)
+        p->argv.push_back(a.data());
     p->argv.push_back(nullptr);
 
     dos::NewProgram process;
@@ -124,21 +183,10 @@ RunResult Loader::run(const ProgramRun& program) {
         }
     });
 
-    Program* const outer_program = running_;
-    crt::Runtime* const outer_runtime = crt::set_runtime(&p->runtime);
-    const Cpu::StackContext outer_context = m_.cpu.stack_context();
-    const bool outer_if = m_.cpu.interrupts_enabled();
-    running_ = self;
-    m_.cpu.set_stack_context({});
-    const bool finished = p->coroutine->resume();
-    p->cpu_context = m_.cpu.stack_context();
-    m_.cpu.set_stack_context(outer_context);
-    running_ = outer_program;
-    crt::set_runtime(outer_runtime);
-    if (outer_if)
-        m_.cpu.sti();
-    else
-        m_.cpu.cli();
+    // A new program starts with no handler frames of its own and the interrupt flag it was
+    // started with.
+    p->interrupts = m_.cpu.interrupts_enabled();
+    const bool finished = enter(*p);
 
     const RunResult result = p->result;
     if (exec_log_ != nullptr) {
@@ -153,4 +201,4 @@ RunResult Loader::run(const ProgramRun& program) {
     return result;
 }
 
-}  // namespace pc
+} // namespace pc

@@ -15,7 +15,12 @@
 // that ends from outside the program (an exhausted key script, a refused snapshot).
 // A program that terminates and stays resident (TerminationKind::resident) is not unwound: its
 // coroutine is suspended and kept, with its stack, memory and hooked vectors, while later
-// programs run; destroying the loader cancels it.
+// programs run; crt::resume_resident runs it again (from inside an interrupt handler, typically)
+// until it calls crt::yield_resident; destroying the loader cancels it.
+//
+// Every change of running program goes through one switch: the program's stack, its run-time
+// state, the CPU's handler frames of that stack and the interrupt flag go in together, and the
+// caller's come back together when the program's stack suspends or ends.
 //
 // PC_EXEC_LOG: one line per program run, "T NAME exit CODE" or "T NAME resident", T the machine
 // time in PIT input clocks.
@@ -30,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crt/runtime.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
@@ -39,29 +45,29 @@ using ProgramMain = int (*)(int argc, char** argv);
 
 // The paragraphs a program's block keeps after start-up: PSP, the run-time's transfer buffer,
 // and the rest of a small model's image.
-inline constexpr uint16_t program_image_paragraphs = 0x800;  // 32 KiB
+inline constexpr uint16_t program_image_paragraphs = 0x800; // 32 KiB
 
 struct ProgramRun {
-    std::string name;                // as the exec log names it: "tv_demo"; DOS sees NAME.EXE
+    std::string name; // as the exec log names it: "tv_demo"; DOS sees NAME.EXE
     ProgramMain main = nullptr;
-    std::vector<std::string> args;   // argv[1] ...
+    std::vector<std::string> args; // argv[1] ...
 };
 
 enum class RunOutcome : uint8_t { exited, resident, session_ended, not_run };
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::not_run;
-    int code = 0;  // the exit code (0-255), or the session's status
+    int code = 0; // the exit code (0-255), or the session's status
 };
 
 class Loader {
-public:
+  public:
     Loader(Machine& m, dos::Dos& dos);
     ~Loader();
     Loader(const Loader&) = delete;
     Loader& operator=(const Loader&) = delete;
 
-    void set_exec_log(std::FILE* log) { exec_log_ = log; }  // not owned
+    void set_exec_log(std::FILE* log) { exec_log_ = log; } // not owned
 
     // Runs the program until it exits, goes resident, or the session ends.
     RunResult run(const ProgramRun& program);
@@ -76,8 +82,15 @@ public:
 
     struct Program;
 
-private:
+  private:
     void on_terminate(const dos::Termination& t);
+    // The switch: runs p's stack until it suspends or ends (true), or with cancel destroys it
+    // (unwinding a suspended stack), inside p's context.
+    bool enter(Program& p, bool cancel = false);
+    bool resume(uint16_t psp);
+    void yield();
+    crt::ResidentStacks stacks_;
+    const crt::ResidentStacks* outer_stacks_ = nullptr;
 
     Machine& m_;
     dos::Dos& dos_;
@@ -91,4 +104,4 @@ private:
 // The DOS name of a program: "tv_demo" is "TV_DEMO.EXE".
 std::string dos_program_name(const std::string& name);
 
-}  // namespace pc
+} // namespace pc

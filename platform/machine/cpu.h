@@ -36,6 +36,12 @@ class Cpu {
 
     bool interrupts_enabled() const { return if_; }
     void cli() { if_ = false; }
+    // IF as a switch of program stacks puts it back: no checkpoint here (what is pending is
+    // delivered at the next one, if IF is set).
+    void set_interrupt_flag(bool on) {
+        if_ = on;
+        if (on) check_needed_ = true;
+    }
     void sti();                        // sets IF, then a checkpoint
     [[nodiscard]] bool save_and_cli(); // the previous IF, for restore()
     void restore(bool saved_if);       // a checkpoint when it sets IF
