@@ -1,7 +1,9 @@
 // Writes a large C-like source for kvad: functions with nested ifs, switches, for, while and do
 // loops, comments, string literals and a few very long lines. The structogram is `pages` pages of
 // 162 columns wide: every function stays within one page, and for 2 or 3 pages one function holds
-// a switch with enough cases to reach that width.
+// a switch with enough cases to reach that width. pages 0 mixes token soup into the functions:
+// lines of the words and signs of the notation, comment brackets, quotes, tabs, CR, NUL and Ctrl-Z
+// bytes and long words in random order, for comparing two builds on input that is partly wrong.
 //
 //   kvad_bench_gen output.c size_bytes pages [seed]
 #include <cstdint>
@@ -46,7 +48,36 @@ class generator {
         return out_;
     }
 
+    bool soup = false;
+
   private:
+    // A line of random tokens of the notation and bytes around them.
+    void soup_line(int depth) {
+        static const char* const tokens[] = {
+            "{",     "}",   "if", "else", "elsif", "switch", "case", "default", "for",
+            "while", "do",  "(",  ")",    ";",     "=",      "/*",   "*/",      ":*",
+            "'",     "\"",  "\\", " ",    "  ",    "\t",     "\n",   "\n",      "\n",
+            "x",     "abc", "12", ":",    "*",     "#if",    "\r\n", "elif",    "done",
+            "if(",   "){",  "};", "*/x",  "x/*"};
+        constexpr int count = static_cast<int>(sizeof tokens / sizeof tokens[0]);
+        std::string text;
+        for (int n = 1 + pick(8); n > 0; --n) {
+            const int r = pick(200);
+            if (r == 0) {
+                text.append(static_cast<std::size_t>(1990 + pick(30)), 'w'); // around 1999
+            } else if (r == 1) {
+                text += '\0';
+            } else if (r == 2 && pick(50) == 0) {
+                text += '\x1a';
+            } else if (r < 6) {
+                text += static_cast<char>(128 + pick(128));
+            } else {
+                text += tokens[pick(count)];
+            }
+        }
+        line(depth, text);
+    }
+
     int pick(int n) {
         state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<int>((state_ >> 33) % static_cast<uint64_t>(n));
@@ -72,6 +103,10 @@ class generator {
     void simple(int depth, bool comment_allowed = true) {
         int choice = pick(9);
         if (choice == 2 && !comment_allowed) choice = 3;
+        if (soup && pick(15) == 0) {
+            soup_line(depth);
+            return;
+        }
         switch (choice) {
         case 0:
             line(depth, "sum += table[" + std::to_string(pick(50)) + "] * " +
@@ -167,8 +202,8 @@ int main(int argc, char** argv) {
     const long size = std::strtol(argv[2], nullptr, 10);
     const int pages = std::atoi(argv[3]);
     const uint64_t seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
-    if (size <= 0 || pages < 1 || pages > 3) {
-        std::fputs("size must be positive and pages 1 to 3\n", stderr);
+    if (size <= 0 || pages < 0 || pages > 10) {
+        std::fputs("size must be positive and pages 0 to 10\n", stderr);
         return 2;
     }
     std::FILE* out = std::fopen(argv[1], "wb");
@@ -177,10 +212,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     generator gen(seed);
+    gen.soup = pages == 0;
     long written = 0;
     int number = 0;
-    // One page holds 156 columns; the wide switch's 12-column cases reach 2 or 3 pages.
-    const int wide_cases = pages == 2 ? 20 : 40;
+    // One page holds 156 columns; the wide switch's 12-column cases reach the pages asked for.
+    const int wide_cases = pages == 2 ? 20 : pages == 3 ? 40 : (pages * 162 - 20) / 12;
     while (written < size) {
         const std::string text = pages > 1 && number == 10 ? gen.wide_function(number, wide_cases)
                                                            : gen.function(number, 120);
