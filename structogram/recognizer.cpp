@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "blocks.h"
 #include "layout.h"
 #include "messages.h"
 #include "scanner.h"
@@ -49,11 +50,9 @@ struct struct_node {
     bool then_complete = false;
 };
 
-// Nodes are obtained in blocks of 100 and given back when their block is empty again.
-constexpr int node_block_size = 100;
-using node_block = std::array<struct_node, node_block_size>;
-std::vector<std::unique_ptr<node_block>> node_blocks;
-int node_count = 0;  // nodes on the stack; the root is node 0
+// Nodes are obtained in blocks of 100 and given back when their block is empty again. The root
+// is node 0; a node's parent is the entry below it.
+block_stack<struct_node, 100> nodes;
 
 bool pending_check = false;
 bool pending_by_semicolon = false;
@@ -61,17 +60,21 @@ bool in_initializer = false;
 int16_t brace_depth = 0;
 uint8_t part_kind = 0;
 
-struct_node& node_at(int i) {
-    return (*node_blocks[static_cast<std::size_t>(i / node_block_size)])[static_cast<std::size_t>(i % node_block_size)];
+struct_node& top() {
+    return nodes.top();
 }
-struct_node& top() { return node_at(node_count - 1); }
-struct_node& parent_of_top() { return node_at(node_count - 2); }
-uint8_t top_kind() { return top().stmt->kind; }
+struct_node& parent_of_top() {
+    return nodes.at(nodes.size() - 2);
+}
+uint8_t top_kind() {
+    return top().stmt->kind;
+}
 
 // Counters are 16-bit; a sum beyond the range stays at its limit instead of wrapping round.
 int16_t add_counts(int16_t a, int32_t b) {
     const int32_t sum = a + b;
-    return static_cast<int16_t>(sum > std::numeric_limits<int16_t>::max() ? std::numeric_limits<int16_t>::max() : sum);
+    return static_cast<int16_t>(
+        sum > std::numeric_limits<int16_t>::max() ? std::numeric_limits<int16_t>::max() : sum);
 }
 
 void trace_line(const char* text) {
@@ -84,7 +87,8 @@ void arm_pending_check(bool by_semicolon) {
 }
 
 void write_node(const struct_node& n) {
-    write_struct_record(n.record_pos, *n.stmt, struct_counts{n.next_part_pos, n.loops, n.columns, n.empties});
+    write_struct_record(n.record_pos, *n.stmt,
+                        struct_counts{n.next_part_pos, n.loops, n.columns, n.empties});
 }
 
 void write_part(uint8_t kind) {
@@ -96,36 +100,23 @@ void write_part(uint8_t kind) {
     print_error(10, "malloc", ENOMEM);
     run_status = status_out_of_memory;
     std::fflush(stdout);
-    flush_work_file();  // the work file stays as far as it was written
+    flush_work_file(); // the work file stays as far as it was written
     std::exit(255);
 }
 
-// Makes room for one more node on the stack.
-void obtain_node() {
-    if (node_count < static_cast<int>(node_blocks.size()) * node_block_size) return;
-    try {
-        node_blocks.push_back(std::make_unique<node_block>());
-    } catch (const std::bad_alloc&) {
-        out_of_memory();
-    }
-}
-
-// Drops the top node; a block that is empty again is given back.
-void give_back_top() {
-    --node_count;
-    const auto blocks_needed = static_cast<std::size_t>((node_count + node_block_size - 1) / node_block_size);
-    if (node_blocks.size() > blocks_needed && blocks_needed > 0) node_blocks.pop_back();
+// Puts a node on the stack.
+void obtain_node(const struct_node& n) {
+    if (!nodes.push(n)) out_of_memory();
 }
 
 void push_node(uint8_t state, uint8_t allowed) {
     flush_text();
-    obtain_node();
-    struct_node& n = node_at(node_count);
-    n = struct_node{};
-    n.stmt = current_statement;
-    n.record_pos = work_pos;
-    n.line = line_number;
-    ++node_count;
+    struct_node fresh;
+    fresh.stmt = current_statement;
+    fresh.record_pos = work_pos;
+    fresh.line = line_number;
+    obtain_node(fresh);
+    struct_node& n = top();
     write_node(n);
     n.state = state;
     n.allowed = allowed;
@@ -142,7 +133,7 @@ void pop_node() {
         p.empties = n.empties;
         p.widest = w;
     }
-    give_back_top();
+    nodes.pop();
 }
 
 void add_to_parent() {
@@ -158,7 +149,7 @@ void close_part() {
     if (n.columns == 0) n.columns = 1;
     add_to_parent();
     write_node(n);
-    give_back_top();
+    nodes.pop();
 }
 
 void report_not_allowed() {
@@ -167,12 +158,13 @@ void report_not_allowed() {
 }
 
 void report_unclosed() {
-    while (node_count > 1 && top().stmt->group != 0) {
+    while (nodes.size() > 1 && top().stmt->group != 0) {
         print_error(9, static_cast<long>(top().line), top().stmt->name);
         run_status = status_not_completed;
-        give_back_top();
+        nodes.pop();
     }
-    while (node_count > 1) give_back_top();
+    while (nodes.size() > 1)
+        nodes.pop();
 }
 
 // Closes the if whose then, else or elsif part n is top: the part goes into the if, a then part
@@ -182,13 +174,14 @@ void close_if_through_part() {
     close_part();
     if (missing_else) top().empties = add_counts(top().empties, 1);
     write_part(part_structure_end);
-    pop_node();  // writes the if's record with the part's counts in it
+    pop_node(); // writes the if's record with the part's counts in it
 }
 
 // Closes the if through its part n, then every if of an elsif chain whose nested if that was.
 void close_if_chain() {
     close_if_through_part();
-    while (top_kind() == kind_elsif) close_if_through_part();
+    while (top_kind() == kind_elsif)
+        close_if_through_part();
 }
 
 void close_loop() {
@@ -223,9 +216,7 @@ void cssablka() {
         n.allowed = allow_parts | allow_ends | allow_starts;
         write_part(part_body_begins);
         break;
-    default:
-        std::fputs("cssablka : Fehler 99\n", stdout);
-        break;
+    default: std::fputs("cssablka : Fehler 99\n", stdout); break;
     }
 }
 
@@ -263,15 +254,11 @@ void cssablke() {
     case level_switch:
         close_part();
         write_part(part_structure_end);
-        pop_node();  // writes the switch's record with the last case in it
+        pop_node(); // writes the switch's record with the last case in it
         break;
     case level_loop:
-    case level_do_loop:
-        close_loop();
-        break;
-    default:
-        std::fputs("cssablke : Fehler Nummer 101\n", stdout);
-        break;
+    case level_do_loop: close_loop(); break;
+    default: std::fputs("cssablke : Fehler Nummer 101\n", stdout); break;
     }
 }
 
@@ -307,8 +294,10 @@ void cssaform() {
         if (n.state != state_head) {
             close_part();
             if (s == &st_default) {
-                while (line_buffer[static_cast<std::size_t>(match_end)] == ' ') ++match_end;
-                if (line_buffer[static_cast<std::size_t>(match_end)] == case_label_terminator) ++match_end;
+                while (line_buffer[static_cast<std::size_t>(match_end)] == ' ')
+                    ++match_end;
+                if (line_buffer[static_cast<std::size_t>(match_end)] == case_label_terminator)
+                    ++match_end;
             }
         }
         push_node(state_body, allow_parts | allow_ends | allow_starts);
@@ -330,25 +319,21 @@ void cssaform() {
         // The parentheses of an unbraced body are behind us: only the condition's count from here.
         n.paren_depth = 0;
         break;
-    default:
-        std::fputs("cssaform : Fehler Nummer 201\n", stdout);
-        break;
+    default: std::fputs("cssaform : Fehler Nummer 201\n", stdout); break;
     }
 }
 
 // The else check, at the first token after a complete then part: an else or elsif continues the
 // if; anything else closes it first (through st_if_end_next) and is then handled again.
 void test_else_end() {
-    trace_line(pending_by_semicolon ? "cssidori : test_else_end\n" : "cssidori : test_contx_stme\n");
+    trace_line(pending_by_semicolon ? "cssidori : test_else_end\n"
+                                    : "cssidori : test_contx_stme\n");
     switch (current_statement->kind) {
     case kind_else:
-    case kind_elsif:
-        pending_check = false;
-        break;
+    case kind_elsif: pending_check = false; break;
     case kind_comment:
     case kind_line_comment:
-    case kind_tab:
-        break;
+    case kind_tab: break;
     case kind_other_text: {
         const char c = line_buffer[static_cast<std::size_t>(cursor)];
         if (c == ' ' || (class_of(c) & CONTROL_CHAR) != 0) break;
@@ -368,18 +353,18 @@ void test_else_end() {
     }
 }
 
-// Steps 4 and 5 of the main loop: the trace line and the handling of s by its group.
+// Handles the statement s that the main loop took: prints its trace line (for every group but
+// text) and passes it to the handler of its group, or reports it where the innermost structure
+// does not accept it.
 void handle_statement(statement* s) {
     if (settings.trace && s->group != group_text) {
         const char c = line_buffer[static_cast<std::size_t>(cursor)];
-        std::printf("cssrcaly : line = %ld, src = %c, typ = %d, sid = %s\n", static_cast<long>(line_number),
-                    c == '\0' ? ' ' : c, s->kind, s->name);
+        std::printf("cssrcaly : line = %ld, src = %c, typ = %d, sid = %s\n",
+                    static_cast<long>(line_number), c == '\0' ? ' ' : c, s->kind, s->name);
     }
     const struct_node& t = top();
     switch (s->group) {
-    case group_text:
-        emit_text();
-        break;
+    case group_text: emit_text(); break;
     case group_start:
         if ((t.allowed & allow_starts) != 0) {
             cssablka();
@@ -411,9 +396,7 @@ void handle_statement(statement* s) {
             report_not_allowed();
         }
         break;
-    case group_skip:
-        cursor = match_end;
-        break;
+    case group_skip: cursor = match_end; break;
     default:
         std::printf("cssrcaly : Fehler Nummer 101, grp=%1x\n", static_cast<unsigned>(s->group));
         cursor = match_end;
@@ -422,8 +405,7 @@ void handle_statement(statement* s) {
 }
 
 void reset_recognizer() {
-    node_blocks.clear();
-    node_count = 0;
+    nodes.clear();
     pending_check = false;
     pending_by_semicolon = false;
     in_initializer = false;
@@ -431,7 +413,7 @@ void reset_recognizer() {
     part_kind = 0;
 }
 
-}  // namespace
+} // namespace
 
 int test_open_brace(statement& s) {
     if (in_initializer) {
@@ -441,7 +423,7 @@ int test_open_brace(statement& s) {
     struct_node& t = top();
     if (t.stmt->kind == kind_switch && !t.brace_seen) {
         t.brace_seen = true;
-        s.alternative = &st_skip;  // the switch's own brace is dropped
+        s.alternative = &st_skip; // the switch's own brace is dropped
     } else {
         s.alternative = &st_block_begin;
     }
@@ -455,9 +437,7 @@ int test_close_brace(statement& s) {
     }
     struct_node& t = top();
     switch (t.stmt->kind) {
-    case kind_block:
-        s.alternative = &st_block_end;
-        break;
+    case kind_block: s.alternative = &st_block_end; break;
     case kind_switch:
         s.alternative = t.brace_seen ? &st_case_end : &st_unrelated_end;
         t.brace_seen = false;
@@ -471,12 +451,8 @@ int test_close_brace(statement& s) {
         t.then_complete = false;
         break;
     case kind_case:
-    case kind_default:
-        s.alternative = &st_case_end;
-        break;
-    default:
-        s.alternative = &st_unrelated_end;
-        break;
+    case kind_default: s.alternative = &st_case_end; break;
+    default: s.alternative = &st_unrelated_end; break;
     }
     return 0;
 }
@@ -510,9 +486,8 @@ int test_close_paren(statement& s) {
                 t.while_seen = false;
             }
         }
-        return 1;  // the parenthesis stays text
-    default:
-        return 1;
+        return 1; // the parenthesis stays text
+    default: return 1;
     }
 }
 
@@ -541,8 +516,7 @@ int test_semicolon(statement& s) {
         s.alternative = &st_if_end_stmt;
         result = 0;
         break;
-    default:
-        break;
+    default: break;
     }
     in_initializer = false;
     return result;
@@ -558,7 +532,7 @@ int test_do(statement& s) {
     const uint8_t k = top_kind();
     // In the head of a for or while loop "do" begins its body; in the body it opens a do loop.
     s.alternative = (k == kind_for || k == kind_while) && top().state == state_head ? &st_loop_body
-                                                                                   : &st_do_loop;
+                                                                                    : &st_do_loop;
     return 0;
 }
 
@@ -605,15 +579,12 @@ int context_end(bool by_semicolon) {
         arm_pending_check(by_semicolon);
         t.then_complete = true;
         return 0;
-    case kind_else:
-        current_statement = by_semicolon ? &st_if_end_stmt : &st_if_end_2;
-        return 1;
-    default:
-        return 0;
+    case kind_else: current_statement = by_semicolon ? &st_if_end_stmt : &st_if_end_2; return 1;
+    default: return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 int test_contx_end(statement&) {
     trace_line("cssidori : test_contx_end\n");
@@ -629,9 +600,7 @@ int test_nest_end(statement&) {
     trace_line("cssidori : test_nest_end\n");
     struct_node& t = top();
     switch (t.stmt->kind) {
-    case kind_block:
-        current_statement = &st_block_end;
-        break;
+    case kind_block: current_statement = &st_block_end; break;
     case kind_switch:
         current_statement = t.brace_seen ? &st_case_end_stmt : &st_block_end;
         t.brace_seen = false;
@@ -644,16 +613,10 @@ int test_nest_end(statement&) {
         current_statement = t.then_complete ? &st_if_end_3 : &st_unrelated_end;
         t.then_complete = false;
         break;
-    case kind_else:
-        current_statement = &st_if_end_1;
-        break;
+    case kind_else: current_statement = &st_if_end_1; break;
     case kind_case:
-    case kind_default:
-        current_statement = &st_case_end;
-        break;
-    default:
-        current_statement = &st_unrelated_end;
-        break;
+    case kind_default: current_statement = &st_case_end; break;
+    default: current_statement = &st_unrelated_end; break;
     }
     return 1;
 }
@@ -664,14 +627,12 @@ void cssrcaly() {
     start_work_writer();
 
     // The root stands for the whole source and is never closed.
-    obtain_node();
-    struct_node& root = node_at(0);
-    root = struct_node{};
+    struct_node root;
     root.stmt = &st_null;
     root.record_pos = 0;
-    root.next_part_pos = -1;  // FFFFFFFFh
+    root.next_part_pos = -1; // FFFFFFFFh
     root.allowed = allow_starts;
-    node_count = 1;
+    obtain_node(root);
     write_node(root);
 
     bool again = false;
@@ -696,14 +657,16 @@ void cssrcaly() {
         again = s->after_hook && s->hook != nullptr && s->hook(*s) != 0;
         if (!again && s->group != group_text) {
             cursor = match_end;
-            while (line_buffer[static_cast<std::size_t>(cursor)] == ' ') ++cursor;
+            while (line_buffer[static_cast<std::size_t>(cursor)] == ' ')
+                ++cursor;
             if (line_buffer[static_cast<std::size_t>(cursor)] == '\n') ++cursor;
         }
     }
 
     // A source may end with a complete then part: the if closes as it would at any other token.
     if (pending_check && top().then_complete) {
-        trace_line(pending_by_semicolon ? "cssidori : test_else_end\n" : "cssidori : test_contx_stme\n");
+        trace_line(pending_by_semicolon ? "cssidori : test_else_end\n"
+                                        : "cssidori : test_contx_stme\n");
         st_if_end_next.alternative = nullptr;
         current_statement = &st_if_end_next;
         top().then_complete = false;
@@ -713,9 +676,9 @@ void cssrcaly() {
     pending_check = false;
 
     write_end_record();
-    if (node_count > 1) report_unclosed();
-    write_node(node_at(0));
+    if (nodes.size() > 1) report_unclosed();
+    write_node(nodes.at(0));
     flush_work_file();
 }
 
-}  // namespace kvad
+} // namespace kvad

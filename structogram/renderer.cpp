@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "layout.h"
 #include "messages.h"
 #include "rowcache.h"
@@ -37,8 +38,6 @@ constexpr int body_next_part_pos = struct_off_next_part_pos - header_len_bytes;
 constexpr int body_loops = struct_off_loops - header_len_bytes;
 constexpr int body_columns = struct_off_columns - header_len_bytes;
 constexpr int body_empties = struct_off_empties - header_len_bytes;
-
-constexpr int frame_block = 100;
 
 // One rectangular column area of the picture.
 struct draw_frame {
@@ -87,7 +86,8 @@ class render_pass {
     void run();
 
   private:
-    draw_frame& cur() { return frames_.back(); }
+    draw_frame& cur() { return frames_.top(); }
+    draw_frame& frame_below_top() { return frames_.at(frames_.size() - 2); }
     void put(int col, char c) {
         if (col >= 0 && col < line_width - 2) row_[static_cast<std::size_t>(col)] = c;
     }
@@ -114,7 +114,8 @@ class render_pass {
     [[noreturn]] void internal_error(const char* text);
 
     int out_fd_;
-    std::vector<draw_frame> frames_;
+    // Frames are obtained in blocks of 100.
+    block_stack<draw_frame, 100> frames_;
     std::string background_;
     std::string row_;
     int32_t current_row_ = 0;
@@ -136,11 +137,11 @@ void render_pass::write_row() {
     } else {
         // The row exists, written by a column further left: write from the outermost frame whose
         // parent has not reached it yet, so that the columns left of it stay as they are.
-        std::size_t g = frames_.size() - 1;
-        while (g > 0 && frames_[g - 1].reach_row < r)
+        int g = frames_.size() - 1;
+        while (g > 0 && frames_.at(g - 1).reach_row < r)
             --g;
-        int start = frames_[g].left + 1;
-        if (seg_start_ < start) start = frames_[g].left;
+        int start = frames_.at(g).left + 1;
+        if (seg_start_ < start) start = frames_.at(g).left;
         cache_.patch(r, start, line_width, row_.data());
     }
 }
@@ -148,9 +149,12 @@ void render_pass::write_row() {
 void render_pass::write_control(const std::string& s, bool at_start) {
     if (s.empty()) return;
     if (::lseek(out_fd_, 0, at_start ? SEEK_SET : SEEK_END) < 0) fatal_io("lseek", errno);
-    errno = 0;
-    const ssize_t done = ::write(out_fd_, s.data(), s.size());
-    if (done < 0 || static_cast<std::size_t>(done) != s.size()) fatal_io("write-2", errno);
+    for (std::size_t written = 0; written < s.size();) {
+        const ssize_t done = ::write(out_fd_, s.data() + written, s.size() - written);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) fatal_io("write-2", done < 0 ? errno : ENOSPC);
+        written += static_cast<std::size_t>(done);
+    }
     header_len_ += static_cast<int32_t>(s.size());
 }
 
@@ -285,17 +289,12 @@ void render_pass::push_frame(uint16_t statement_id) {
     g.start_row = current_row_;
     g.reach_row = f.reach_row;
     g.flags = (f.flags & rule_drawn) != 0 ? rule_drawn : rule_pending;
-    if (frames_.size() == frames_.capacity()) {
-        try {
-            frames_.reserve(frames_.capacity() + frame_block);
-        } catch (const std::bad_alloc&) {
-            print_error(10, "malloc", 0);
-            run_status = status_out_of_memory;
-            cache_.flush();
-            std::exit(255);
-        }
+    if (!frames_.push(g)) {
+        print_error(10, "malloc", 0);
+        run_status = status_out_of_memory;
+        cache_.flush();
+        std::exit(255);
     }
-    frames_.push_back(g);
 }
 
 void render_pass::pop_frame() {
@@ -303,8 +302,8 @@ void render_pass::pop_frame() {
     cur().reach_row = current_row_;
     seg_end_ = cur().left + cur().width + 1;
     for (;;) {
-        draw_frame& f = frames_.back();
-        draw_frame& p = frames_[frames_.size() - 2];
+        draw_frame& f = cur();
+        draw_frame& p = frame_below_top();
         if (p.reach_row < current_row_) {
             p.reach_row = current_row_;
         } else if (p.reach_row > f.reach_row) {
@@ -318,7 +317,7 @@ void render_pass::pop_frame() {
         }
         if ((f.flags & rule_drawn) == 0) p.flags = static_cast<uint8_t>(p.flags & ~rule_drawn);
         const bool more = (f.flags & closes_parent) != 0;
-        frames_.pop_back();
+        frames_.pop();
         if (!more || frames_.size() < 2) break;
     }
     draw_frame& p = cur();
@@ -370,7 +369,7 @@ void render_pass::draw_branch_row(int16_t w, int right_border) {
 
 void render_pass::draw_case_row() {
     const int32_t saved_pos = work_pos;
-    const part_share share = frames_[frames_.size() - 2].share;
+    const part_share share = frame_below_top().share;
     const int left = cur().left;
     copy_background();
     put(left, '+');
@@ -529,14 +528,14 @@ void render_pass::run() {
     write_control(settings.page_start_control, true);
     cache_.open(out_fd_, header_len_, line_width, row_cache_budget);
 
-    frames_.reserve(frame_block);
+    frames_.clear();
     draw_frame root_frame;
     root_frame.left = left_margin;
     root_frame.width = narrow(line_width - left_margin - right_margin);
     root_frame.inner_left = narrow(left_margin + text_indent);
     root_frame.inner_width = narrow(root_frame.width - text_indent - right_gap);
     root_frame.flags = rule_pending;
-    frames_.push_back(root_frame);
+    if (!frames_.push(root_frame)) return;
 
     while (next_type != record_end) {
         read_record();

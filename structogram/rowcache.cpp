@@ -47,9 +47,15 @@ row_cache::slot* row_cache::find(int32_t block) {
 void row_cache::write_at(int64_t pos, const char* bytes, std::size_t n) {
     ++io_calls_;
     if (::lseek(fd_, pos, SEEK_SET) < 0) fatal_io("lseek", errno);
-    errno = 0;
-    const ssize_t done = ::write(fd_, bytes, n);
-    if (done < 0 || static_cast<std::size_t>(done) != n) fatal_io("write-1", errno);
+    // A short write is followed by one for the rest, which gives the reason (a full disk, a
+    // file size limit); a write that takes nothing without a reason means the disk is full.
+    while (n > 0) {
+        const ssize_t done = ::write(fd_, bytes, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) fatal_io("write-1", done < 0 ? errno : ENOSPC);
+        bytes += done;
+        n -= static_cast<std::size_t>(done);
+    }
 }
 
 void row_cache::write_back(slot& s) {

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "S { (Begin) 1 1 0", "S while 1 1 0", "T (b)", "P3 while | do (Cycle)", "T c",
                         "P2 while | ; (Do)", "P2 { (Begin) | } (Bend)", "S else 0 1 0", "S { (Begin) 0 1 0", "T d; ",
                         "P2 { (Begin) | } (Bend)", "P2 if | } (Fi-2)", "P2 { (Begin) | } (Bend)", "E"}},
-        // M1: elsif after a complete then part continues the if.
+        // An elsif after a complete then part continues the if.
         structure_case{"elsif after a then ended by a semicolon",
                        "if (a) x; elsif (b) y; else z;\n",
                        {"S root 0 3 0 next=-1", "S if 0 3 0", "T (a)", "S ) (Then) 0 1 0", "T x; ", "S elsif 0 2 0",
@@ -211,12 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "P2 { (Begin) | } (Bend)", "S elsif 0 1 1", "S if 0 1 1", "T (b)", "S ) (Then) 0 1 0",
                         "S { (Begin) 0 1 0", "T y; ", "P2 { (Begin) | } (Bend)", "P2 if | ; (Fi-2)",
                         "P2 if | ; (Fi-2)", "E"}},
-        // M2: parentheses in an unbraced do body.
+        // Parentheses in an unbraced do body are text, not the do loop's condition.
         structure_case{"do loop with parentheses in an unbraced body closes",
                        "do f(a); while (b);\nx;\n",
                        {"S root 1 1 0 next=-1", "S do (Loop) 1 1 0", "P3 do (Loop) | do (Loop)", "T f(a); ",
                         "P7 do (Loop) | while", "T (b)", "P2 do (Loop) | ; (Loop)", "T x;\\n", "E"}},
-        // M3: the token that closes an if is handled again as itself, with the if closed.
+        // The token that closes an if is handled again as itself, with the if closed.
         structure_case{"while after an unbraced if in a do body is the do loop's condition",
                        "do if (a) x; while (b);\n",
                        {"S root 1 1 1 next=-1", "S do (Loop) 1 1 1", "P3 do (Loop) | do (Loop)", "S if 0 1 1", "T (a)",
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"S root 0 1 1 next=-1", "S switch 0 1 1 next=#3", "T (s) ", "S case 0 1 1", "T 1: ",
                         "S if 0 1 1", "T (a)", "S ) (Then) 0 1 0", "T x; ", "P2 if | ; (Fi-2)", "S { (Begin) 0 1 0",
                         "T y; ", "P2 { (Begin) | } (Bend)", "P2 switch | } (Case)", "E"}},
-        // M4: the source ends right after a complete then part.
+        // The source ends right after a complete then part: the if closes there.
         structure_case{"source ends after an unbraced then",
                        "if (a) x;",
                        {"S root 0 1 1 next=-1", "S if 0 1 1", "T (a)", "S ) (Then) 0 1 0", "T x;", "P2 if | ; (Fi-2)",
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "if (a) { x; }\n/* c */\n\n  \n",
                        {"S root 0 1 1 next=-1", "S if 0 1 1", "T (a)", "S ) (Then) 0 1 0", "S { (Begin) 0 1 0", "T x; ",
                         "P2 { (Begin) | } (Bend)", "T * c \\n\\n", "P2 if | ; (Fi-2)", "E"}},
-        // M5: an unbraced if that is a loop's whole body.
+        // An unbraced if that is a loop's whole body closes the loop with it.
         structure_case{"the statement after an unbraced if in a for loop lies after the loop",
                        "for (;;) if (a) x; y;\n",
                        {"S root 1 1 1 next=-1", "S for 1 1 1", "T (;;)", "P3 for | do (Cycle)", "S if 0 1 1", "T (a)",
