@@ -122,213 +122,235 @@ void set_clock_to(Dos::State& st, std::tm tm) {
     st.clock_offset_s = static_cast<int64_t>(wanted) - st.m.unix_time();
 }
 
-void int21_system(Dos::State& st, Regs& r) {
-    const uint16_t ds = layout::data_segment;
-    switch (r.ah()) {
-    case 0x0D: break;                              // disk reset: DOS keeps no buffers
-    case 0x0E: r.al() = layout::last_drive; break; // select disk: C: stays the drive
-    case 0x19: r.al() = 2; break;                  // current drive: C:
-    case 0x1A: st.set_dta(FarPtr{r.ds, r.dx}); break;
-    case 0x2F: {
-        const FarPtr dta = st.dta();
-        r.es = dta.segment;
-        r.bx = dta.offset;
-        break;
+void disk_reset(Dos::State&, Regs&) {} // DOS keeps no buffers
+void select_disk(Dos::State&, Regs& r) {
+    r.al() = layout::last_drive;
+} // C: stays the drive
+void current_drive(Dos::State&, Regs& r) {
+    r.al() = 2;
+} // C:
+void set_dta(Dos::State& st, Regs& r) {
+    st.set_dta(FarPtr{r.ds, r.dx});
+}
+
+void get_dta(Dos::State& st, Regs& r) {
+    const FarPtr dta = st.dta();
+    r.es = dta.segment;
+    r.bx = dta.offset;
+}
+
+void set_vector(Dos::State& st, Regs& r) {
+    st.m.setvect(r.al(), FarPtr{r.ds, r.dx});
+}
+
+void get_vector(Dos::State& st, Regs& r) {
+    const FarPtr v = st.m.getvect(r.al());
+    r.es = v.segment;
+    r.bx = v.offset;
+}
+
+void get_date(Dos::State& st, Regs& r) {
+    const std::tm tm = local_now(st);
+    r.cx = static_cast<uint16_t>(tm.tm_year + 1900);
+    r.dh() = static_cast<uint8_t>(tm.tm_mon + 1);
+    r.dl() = static_cast<uint8_t>(tm.tm_mday);
+    r.al() = static_cast<uint8_t>(tm.tm_wday);
+}
+
+void set_date(Dos::State& st, Regs& r) {
+    if (!valid_date(r.cx, r.dh(), r.dl())) {
+        r.al() = 0xFF;
+        return;
     }
-    case 0x25: st.m.setvect(r.al(), FarPtr{r.ds, r.dx}); break;
-    case 0x35: {
-        const FarPtr v = st.m.getvect(r.al());
-        r.es = v.segment;
-        r.bx = v.offset;
-        break;
+    std::tm tm = local_now(st);
+    tm.tm_year = r.cx - 1900;
+    tm.tm_mon = r.dh() - 1;
+    tm.tm_mday = r.dl();
+    set_clock_to(st, tm);
+    r.al() = 0;
+}
+
+void get_time(Dos::State& st, Regs& r) {
+    const std::tm tm = local_now(st);
+    r.ch() = static_cast<uint8_t>(tm.tm_hour);
+    r.cl() = static_cast<uint8_t>(tm.tm_min);
+    r.dh() = static_cast<uint8_t>(tm.tm_sec);
+    r.dl() = static_cast<uint8_t>(st.m.now() % pit_hz * 100 / pit_hz);
+}
+
+void set_time(Dos::State& st, Regs& r) {
+    if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) {
+        r.al() = 0xFF;
+        return;
     }
-    case 0x2A: {
-        const std::tm tm = local_now(st);
-        r.cx = static_cast<uint16_t>(tm.tm_year + 1900);
-        r.dh() = static_cast<uint8_t>(tm.tm_mon + 1);
-        r.dl() = static_cast<uint8_t>(tm.tm_mday);
-        r.al() = static_cast<uint8_t>(tm.tm_wday);
-        break;
-    }
-    case 0x2B: {
-        if (!valid_date(r.cx, r.dh(), r.dl())) {
+    std::tm tm = local_now(st);
+    tm.tm_hour = r.ch();
+    tm.tm_min = r.cl();
+    tm.tm_sec = r.dh();
+    set_clock_to(st, tm);
+    r.al() = 0;
+}
+
+void version(Dos::State& st, Regs& r) {
+    // BH: the OEM (Microsoft); from 5.0, AL = 01h asks for the version flags instead:
+    // neither in ROM nor in the HMA.
+    r.bh() = st.config.version.major >= 5 && r.al() == 0x01 ? 0x00 : 0xFF;
+    r.bl() = 0;
+    r.cx = 0;
+    r.al() = st.config.version.major;
+    r.ah() = st.config.version.minor;
+}
+
+// 33h: BREAK, the boot drive and (from 5.0) the true version.
+void break_and_boot(Dos::State& st, Regs& r) {
+    switch (r.al()) {
+    case 0: r.dl() = st.break_check ? 1 : 0; break;
+    case 1: st.break_check = r.dl() != 0; break;
+    case 5: r.dl() = 3; break; // boot drive C:
+    case 6:                    // the true version, from 5.0: revision A, in low memory
+        if (st.config.version.major < 5) {
             r.al() = 0xFF;
             break;
         }
-        std::tm tm = local_now(st);
-        tm.tm_year = r.cx - 1900;
-        tm.tm_mon = r.dh() - 1;
-        tm.tm_mday = r.dl();
-        set_clock_to(st, tm);
-        r.al() = 0;
+        r.bl() = st.config.version.major;
+        r.bh() = st.config.version.minor;
+        r.dx = 0;
         break;
-    }
-    case 0x2C: {
-        const std::tm tm = local_now(st);
-        r.ch() = static_cast<uint8_t>(tm.tm_hour);
-        r.cl() = static_cast<uint8_t>(tm.tm_min);
-        r.dh() = static_cast<uint8_t>(tm.tm_sec);
-        r.dl() = static_cast<uint8_t>(st.m.now() % pit_hz * 100 / pit_hz);
-        break;
-    }
-    case 0x2D: {
-        if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) {
-            r.al() = 0xFF;
-            break;
-        }
-        std::tm tm = local_now(st);
-        tm.tm_hour = r.ch();
-        tm.tm_min = r.cl();
-        tm.tm_sec = r.dh();
-        set_clock_to(st, tm);
-        r.al() = 0;
-        break;
-    }
-    case 0x30:
-        // BH: the OEM (Microsoft); from 5.0, AL = 01h asks for the version flags instead:
-        // neither in ROM nor in the HMA.
-        r.bh() = st.config.version.major >= 5 && r.al() == 0x01 ? 0x00 : 0xFF;
-        r.bl() = 0;
-        r.cx = 0;
-        r.al() = st.config.version.major;
-        r.ah() = st.config.version.minor;
-        break;
-    case 0x33:
-        switch (r.al()) {
-        case 0: r.dl() = st.break_check ? 1 : 0; break;
-        case 1: st.break_check = r.dl() != 0; break;
-        case 5: r.dl() = 3; break; // boot drive C:
-        case 6:                    // the true version, from 5.0: revision A, in low memory
-            if (st.config.version.major < 5) {
-                r.al() = 0xFF;
-                break;
-            }
-            r.bl() = st.config.version.major;
-            r.bh() = st.config.version.minor;
-            r.dx = 0;
-            break;
-        default: r.al() = 0xFF; break;
-        }
-        break;
-    case 0x34:
-        r.es = ds;
-        r.bx = st.indos_offset();
-        break;
-    case 0x52:
-        r.es = ds;
-        r.bx = layout::list_of_lists;
-        break;
-    case 0x59: {
-        if (!st.v3()) {
-            r.al() = 0;
-            break;
-        }
-        const uint16_t sda = layout::sda;
-        r.ax = st.r16(ds, sda + layout::sda_error_code);
-        r.bh() = st.d8(sda + layout::sda_error_class);
-        r.bl() = st.d8(sda + layout::sda_error_action);
-        r.ch() = st.d8(sda + layout::sda_error_locus);
-        const FarPtr p = FarPtr::from_raw(st.r32(ds, sda + layout::sda_error_pointer));
-        r.es = p.segment;
-        r.di = p.offset;
-        break;
-    }
-    case 0x5D: {
-        if (!st.v3()) {
-            r.al() = 0;
-            break;
-        }
-        const uint16_t sda = layout::sda;
-        if (r.al() == 0x06) {
-            r.ds = ds;
-            r.si = sda;
-            r.cx = layout::sda_size;
-            r.dx = layout::sda_always_size;
-            Dos::State::succeed(r);
-        } else if (r.al() == 0x0A) {
-            // DS:DX: a parameter block of eleven words, AX BX CX DX SI DI DS ES ...
-            const uint16_t bx = st.r16(r.ds, static_cast<uint16_t>(r.dx + 2));
-            const uint16_t cx = st.r16(r.ds, static_cast<uint16_t>(r.dx + 4));
-            const uint16_t di = st.r16(r.ds, static_cast<uint16_t>(r.dx + 10));
-            const uint16_t es = st.r16(r.ds, static_cast<uint16_t>(r.dx + 14));
-            st.w16(ds, sda + layout::sda_error_code, st.r16(r.ds, r.dx));
-            st.w8(ds, sda + layout::sda_error_class, static_cast<uint8_t>(bx >> 8));
-            st.w8(ds, sda + layout::sda_error_action, static_cast<uint8_t>(bx));
-            st.w8(ds, sda + layout::sda_error_locus, static_cast<uint8_t>(cx >> 8));
-            st.w32(ds, sda + layout::sda_error_pointer, FarPtr{es, di}.raw());
-            Dos::State::succeed(r);
-        } else {
-            st.fail(r, DosError::invalid_function);
-        }
-        break;
-    }
-    case 0x4B:
-        // Terminate and stay resident and exec come with the resident kernel's work; until then
-        // they fail rather than seem to succeed.
-        st.fail(r, DosError::invalid_function);
-        break;
-    case 0x0F:
-    case 0x10:
-    case 0x11:
-    case 0x12:
-    case 0x13:
-    case 0x14:
-    case 0x15:
-    case 0x16:
-    case 0x17:
-    case 0x21:
-    case 0x22:
-    case 0x23:
-    case 0x24:
-    case 0x27:
-    case 0x28:
-        r.al() = 0xFF; // the FCB functions are not there: each reports its failure
-        break;
-    default:
-        // A function this DOS does not have answers AL = 0, as DOS does.
-        r.al() = 0;
-        break;
+    default: r.al() = 0xFF; break;
     }
 }
 
-void dispatch(Dos::State& st, Regs& r) {
-    const uint8_t ah = r.ah();
-    if (ah >= 0x01 && ah <= 0x0C) return int21_console(st, r);
-    switch (ah) {
-    case 0x00:
-    case 0x31:
-    case 0x4C:
-    case 0x4D:
-    case 0x50:
-    case 0x51:
-    case 0x62:
-    case 0x45:
-    case 0x46: return int21_process(st, r);
-    case 0x48:
-    case 0x49:
-    case 0x4A:
-    case 0x58: return int21_memory(st, r);
-    case 0x36:
-    case 0x39:
-    case 0x3A:
-    case 0x3C:
-    case 0x3D:
-    case 0x3E:
-    case 0x3F:
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x43:
-    case 0x44:
-    case 0x47:
-    case 0x4E:
-    case 0x4F:
-    case 0x56:
-    case 0x57:
-    case 0x5A:
-    case 0x5B: return int21_files(st, r);
-    default: return int21_system(st, r);
+void indos_address(Dos::State& st, Regs& r) {
+    r.es = layout::data_segment;
+    r.bx = st.indos_offset();
+}
+
+void list_of_lists(Dos::State&, Regs& r) {
+    r.es = layout::data_segment;
+    r.bx = layout::list_of_lists;
+}
+
+void extended_error(Dos::State& st, Regs& r) {
+    const uint16_t ds = layout::data_segment;
+    const uint16_t sda = layout::sda;
+    r.ax = st.r16(ds, sda + layout::sda_error_code);
+    r.bh() = st.d8(sda + layout::sda_error_class);
+    r.bl() = st.d8(sda + layout::sda_error_action);
+    r.ch() = st.d8(sda + layout::sda_error_locus);
+    const FarPtr p = FarPtr::from_raw(st.r32(ds, sda + layout::sda_error_pointer));
+    r.es = p.segment;
+    r.di = p.offset;
+}
+
+// 5Dh: of the server functions, the swappable data area (06h) and set extended error (0Ah).
+void server_call(Dos::State& st, Regs& r) {
+    const uint16_t ds = layout::data_segment;
+    const uint16_t sda = layout::sda;
+    if (r.al() == 0x06) {
+        r.ds = ds;
+        r.si = sda;
+        r.cx = layout::sda_size;
+        r.dx = layout::sda_always_size;
+        Dos::State::succeed(r);
+    } else if (r.al() == 0x0A) {
+        // DS:DX: a parameter block of eleven words, AX BX CX DX SI DI DS ES ...
+        const uint16_t bx = st.r16(r.ds, static_cast<uint16_t>(r.dx + 2));
+        const uint16_t cx = st.r16(r.ds, static_cast<uint16_t>(r.dx + 4));
+        const uint16_t di = st.r16(r.ds, static_cast<uint16_t>(r.dx + 10));
+        const uint16_t es = st.r16(r.ds, static_cast<uint16_t>(r.dx + 14));
+        st.w16(ds, sda + layout::sda_error_code, st.r16(r.ds, r.dx));
+        st.w8(ds, sda + layout::sda_error_class, static_cast<uint8_t>(bx >> 8));
+        st.w8(ds, sda + layout::sda_error_action, static_cast<uint8_t>(bx));
+        st.w8(ds, sda + layout::sda_error_locus, static_cast<uint8_t>(cx >> 8));
+        st.w32(ds, sda + layout::sda_error_pointer, FarPtr{es, di}.raw());
+        Dos::State::succeed(r);
+    } else {
+        st.fail(r, DosError::invalid_function);
     }
+}
+
+// The FCB functions are not there: each reports its failure as an FCB call does.
+void fcb_absent(Dos::State&, Regs& r) {
+    r.al() = 0xFF;
+}
+
+using Service = void (*)(Dos::State&, Regs&);
+
+struct ServiceEntry {
+    Service fn = nullptr;
+    uint8_t since_major = 2; // the first DOS version that has it
+};
+
+// INT 21h, from AH to the service module that answers it.
+constexpr std::array<ServiceEntry, 256> services = [] {
+    std::array<ServiceEntry, 256> t{};
+    const auto put = [&t](uint8_t first, uint8_t last, Service fn, uint8_t since = 2) {
+        for (int ah = first; ah <= last; ++ah)
+            t[static_cast<std::size_t>(ah)] = {fn, since};
+    };
+    put(0x00, 0x00, int21_process);
+    put(0x01, 0x0C, int21_console);
+    put(0x0D, 0x0D, disk_reset);
+    put(0x0E, 0x0E, select_disk);
+    put(0x0F, 0x17, fcb_absent);
+    put(0x19, 0x19, current_drive);
+    put(0x1A, 0x1A, set_dta);
+    put(0x21, 0x24, fcb_absent);
+    put(0x25, 0x25, set_vector);
+    put(0x27, 0x28, fcb_absent);
+    put(0x2A, 0x2A, get_date);
+    put(0x2B, 0x2B, set_date);
+    put(0x2C, 0x2C, get_time);
+    put(0x2D, 0x2D, set_time);
+    put(0x2F, 0x2F, get_dta);
+    put(0x30, 0x30, version);
+    put(0x31, 0x31, int21_process);
+    put(0x33, 0x33, break_and_boot);
+    put(0x34, 0x34, indos_address);
+    put(0x35, 0x35, get_vector);
+    put(0x36, 0x36, int21_files);
+    put(0x39, 0x3A, int21_files);
+    put(0x3C, 0x44, int21_files);
+    put(0x45, 0x46, int21_process);
+    put(0x47, 0x47, int21_files);
+    put(0x48, 0x4A, int21_memory);
+    put(0x4C, 0x4D, int21_process);
+    put(0x4E, 0x4F, int21_files);
+    put(0x50, 0x51, int21_process);
+    put(0x52, 0x52, list_of_lists);
+    put(0x56, 0x57, int21_files);
+    put(0x58, 0x58, int21_memory);
+    put(0x59, 0x59, extended_error, 3);
+    put(0x5A, 0x5B, int21_files);
+    put(0x5D, 0x5D, server_call, 3);
+    put(0x62, 0x62, int21_process, 3);
+    return t;
+}();
+
+// The last function number of each DOS: 2.x ends at 57h, 3.x (as 3.30) at 68h, 4.0 and later
+// at 6Ch.
+uint8_t last_function(DosVersion v) {
+    if (v.major < 3) return 0x57;
+    if (v.major < 4) return 0x68;
+    return 0x6C;
+}
+
+// A function this machine does not have answers as DOS answers one it does not have: beyond
+// the version's last function and among the old (CP/M-style) functions below 2Fh with AL = 0,
+// the registers otherwise untouched; a handle-era function with CF set and error 1.
+void absent(Dos::State& st, Regs& r) {
+    const uint8_t ah = r.ah();
+    if (ah < 0x2F || ah > last_function(st.config.version)) {
+        r.al() = 0;
+        return;
+    }
+    st.fail(r, DosError::invalid_function);
+}
+
+void dispatch(Dos::State& st, Regs& r) {
+    const ServiceEntry& e = services[r.ah()];
+    if (e.fn == nullptr || st.config.version.major < e.since_major) return absent(st, r);
+    e.fn(st, r);
 }
 
 // INT 21h. DOS enables interrupts on entry, as the real one does after its stack switch, so

@@ -302,13 +302,7 @@ void int21_process(Dos::State& st, Regs& r) {
     }
     case 0x50: st.set_current_psp(r.bx); return;
     case 0x51: r.bx = st.current_psp(); return;
-    case 0x62:
-        if (!st.v3()) {
-            r.al() = 0;
-            return;
-        }
-        r.bx = st.current_psp();
-        return;
+    case 0x62: r.bx = st.current_psp(); return;
     case 0x45: {
         const std::optional<uint8_t> e = st.handle_entry(r.bx);
         if (!e) return st.fail(r, DosError::invalid_handle);

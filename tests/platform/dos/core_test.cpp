@@ -179,13 +179,34 @@ TEST(CriticalErrorByte, FunctionsDos2LacksAnswerAsDos2) {
 }
 
 TEST(Version, FunctionsThisDosLacksDoNotSeemToSucceed) {
+    // Old functions and those beyond the version's last answer AL = 0 and leave the rest;
+    // handle-era functions the machine lacks fail with error 1.
+    struct Case {
+        DosVersion version;
+        uint16_t ax;
+        bool error_1;
+    };
+    const Case cases[] = {
+        {{5, 0}, 0x1800, false}, {{5, 0}, 0x2600, false},  {{5, 0}, 0x3800, true},
+        {{5, 0}, 0x6C00, true},  {{5, 0}, 0x7700, false},  {{3, 30}, 0x6C00, false},
+        {{3, 30}, 0x6500, true}, {{2, 11}, 0x5C00, false}, {{2, 11}, 0x3800, true}};
+    for (const Case& c : cases) {
+        Booted b(c.version);
+        const pc::Regs r = b.call(c.ax, 0x1234);
+        const std::string name = std::to_string(c.version.major) + "." +
+                                 std::to_string(c.version.minor) + " " + std::to_string(c.ax >> 8);
+        if (c.error_1) {
+            EXPECT_TRUE(r.cf()) << name;
+            EXPECT_EQ(r.ax, 1) << name;
+        } else {
+            EXPECT_FALSE(r.cf()) << name;
+            EXPECT_EQ(r.ax, c.ax & 0xFF00) << name;
+        }
+        EXPECT_EQ(r.bx, 0x1234) << name;
+        EXPECT_EQ(b.indos(), 0) << name;
+    }
     Booted b;
-    const pc::Regs exec = b.call(0x4B00);
-    EXPECT_TRUE(exec.cf());
-    EXPECT_EQ(exec.ax, 1);
-    EXPECT_EQ(b.call(0x0F00).al(), 0xFF);  // FCB open: failed
-    EXPECT_EQ(b.call(0x7700, 0x1234).al(), 0);
-    EXPECT_EQ(b.indos(), 0);
+    EXPECT_EQ(b.call(0x0F00).al(), 0xFF); // FCB open: failed
 }
 
 TEST(ExtendedError, AFailedCallLeavesItAndASuccessfulOneDoesNotClearIt) {
