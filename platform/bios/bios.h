@@ -68,6 +68,12 @@ inline constexpr uint32_t bell_ms = 250;
 //             (virtual clock: the clock moves and due ticks are delivered inside the call; real
 //             clock: no wait, the host's own I/O took its time). Returns CF clear, AH = 00h,
 //             AL = the sectors verified.
+//   AH = 03h  write sectors, DL = 80h, AL = sectors: DOS makes one such call for each write it
+//             makes on the host (AL = the bytes / 512 rounded up; a write of nothing, which sets
+//             the file's end, one sector) and one of AL = 1 for each create and delete. Costs
+//             and returns as 04h; no data moves (ES:BX is not read). While the drive has a
+//             fault (set_disk_fault) it moves nothing, costs nothing and returns CF set with
+//             AH = 03h (write protected) or AAh (drive not ready), as a PC's disk does.
 //   AH = 00h  reset: CF clear, AH = 00h.
 //   AH = 01h  status of the last operation in AL (0040:0041), AH = 00h.
 //   anything else, or a drive other than 80h: CF set, AH = 01h (bad command) or 80h (no such
@@ -76,13 +82,23 @@ inline constexpr uint32_t bell_ms = 250;
 // It returns as the PC's INT 13h does, with a far return that drops the caller's flags, so CF
 // reaches the caller.
 inline constexpr uint8_t disk_verify = 0x04;
+inline constexpr uint8_t disk_write = 0x03;
 inline constexpr uint8_t disk_reset = 0x00;
 inline constexpr uint8_t disk_get_status = 0x01;
 inline constexpr uint8_t fixed_disk = 0x80;
 inline constexpr uint8_t disk_status_ok = 0x00;
 inline constexpr uint8_t disk_status_bad_command = 0x01;
 inline constexpr uint8_t disk_status_timeout = 0x80;
+inline constexpr uint8_t disk_status_write_protected = 0x03;
+inline constexpr uint8_t disk_status_not_ready = 0xAA;
 inline constexpr uint32_t disk_ms_per_sector = 1;
+
+// The fixed disk's fault, as the driving contract's disk: directive and PC_DISK_FAULT set it:
+// while it lasts, every write (03h) fails as above; reads and verifies go on. Kept in the BIOS's
+// own data (disk_fault_offset), so it is machine state; the BIOS boots with none.
+enum class DiskFault : uint8_t { none = 0, write_protect = 1, not_ready = 2 };
+void set_disk_fault(Machine& m, DiskFault fault);
+DiskFault disk_fault(const Machine& m);
 
 // BIOS calls in progress inside the BIOS itself: INT 10h and INT 13h calls that have not yet
 // returned (a hook sees 1 while the call it chained to runs; the counter is kept in the BIOS's
@@ -90,6 +106,7 @@ inline constexpr uint32_t disk_ms_per_sector = 1;
 uint16_t calls_in_progress(const Machine& m);
 inline constexpr uint16_t bios_data_segment = 0xF000;
 inline constexpr uint16_t calls_in_progress_offset = 0xE000;
+inline constexpr uint16_t disk_fault_offset = 0xE002;
 
 // ---------------------------------------------------------------------------------------------
 // INT 16h, the keyboard services.

@@ -70,6 +70,7 @@ bool install(Machine& m, int video_mode, int memory_kb) {
     for (uint16_t off = 0; off < 0x100; ++off)
         set_bda8(m, off, 0);
     m.mem.write16(FarPtr{bios_data_segment, calls_in_progress_offset}, 0);
+    set_disk_fault(m, DiskFault::none);
 
     // Equipment: bits 4-5 the initial video mode (10b 80-column colour, 11b monochrome).
     set_bda16(m, bda::equipment, video_mode == mode_text_mono ? 0x0030 : 0x0020);

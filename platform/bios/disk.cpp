@@ -45,10 +45,44 @@ void disk_service(Regs& r) {
         finish(r, m, disk_status_ok);
         return;
     }
+    case disk_write: {
+        if (r.dl() != fixed_disk) {
+            r.al() = 0;
+            finish(r, m, disk_status_timeout);
+            return;
+        }
+        const DiskFault fault = disk_fault(m);
+        if (fault != DiskFault::none) {
+            r.al() = 0;
+            finish(r, m,
+                   fault == DiskFault::write_protect ? disk_status_write_protected
+                                                     : disk_status_not_ready);
+            return;
+        }
+        const uint8_t sectors = r.al();
+        if (m.clock.mode() == ClockMode::virtual_time && sectors > 0)
+            wait_clocks(m, ms_to_clocks(uint64_t{sectors} * disk_ms_per_sector));
+        r.al() = sectors;
+        finish(r, m, disk_status_ok);
+        return;
+    }
     default: finish(r, m, disk_status_bad_command); return;
     }
 }
 
 } // namespace detail
+
+void set_disk_fault(Machine& m, DiskFault fault) {
+    m.mem.write8(FarPtr{bios_data_segment, disk_fault_offset}, static_cast<uint8_t>(fault));
+}
+
+DiskFault disk_fault(const Machine& m) {
+    // Memory reads have no side effects on RAM; the const_cast only reaches the accessor.
+    const uint8_t v =
+        const_cast<Machine&>(m).mem.read8(FarPtr{bios_data_segment, disk_fault_offset});
+    return v == static_cast<uint8_t>(DiskFault::write_protect) ? DiskFault::write_protect
+           : v == static_cast<uint8_t>(DiskFault::not_ready)   ? DiskFault::not_ready
+                                                               : DiskFault::none;
+}
 
 } // namespace pc::bios

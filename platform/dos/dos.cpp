@@ -49,7 +49,10 @@ constexpr ErrorInfo error_info(DosError e) {
     case DosError::invalid_block: return {7, 4, 5};
     case DosError::not_same_device: return {13, 3, 2};
     case DosError::file_exists: return {12, 3, 2}; // already exists
-    default: return {7, 4, 1};                     // application error, abort
+    case DosError::write_protect:
+    case DosError::not_ready: return {11, 7, 2};     // media, retry after the user acts
+    case DosError::fail_on_int24: return {13, 4, 2}; // unknown, abort
+    default: return {7, 4, 1};                       // application error, abort
     }
 }
 
@@ -70,7 +73,12 @@ void build_data(Dos::State& st) {
         st.w8(ds, off, 0);
     const FarPtr end{0xFFFF, 0xFFFF};
     // Device chain: NUL (in the list of lists) -> CON -> CLOCK$.
-    write_device_header(st, layout::clock_device, end, 0x8008, "CLOCK$");
+    // Drive C:'s block device (attribute 0: a block device of one unit), which INT 24h names.
+    write_device_header(st, layout::disk_device, end, 0x0000, "");
+    for (uint16_t i = 0; i < 8; ++i)
+        st.w8(ds, static_cast<uint16_t>(layout::disk_device + 10 + i), i == 0 ? 1 : 0);
+    write_device_header(st, layout::clock_device, FarPtr{ds, layout::disk_device}, 0x8008,
+                        "CLOCK$");
     write_device_header(st, layout::con_device, FarPtr{ds, layout::clock_device}, 0x8013, "CON");
     const uint16_t lol = layout::list_of_lists;
     st.w16(ds, static_cast<uint16_t>(lol - 2), layout::first_mcb);
@@ -395,12 +403,6 @@ void int23(Regs&) {
     if (Dos::State* st = current_state()) terminate_process(*st, 0, TerminationKind::ctrl_c);
 }
 
-// DOS's default critical-error handler. Critical errors are not raised yet; when they are, this
-// asks "Abort, Retry, Fail?" on the console. Until then it answers fail (AL = 3).
-void int24(Regs& r) {
-    r.al() = 3;
-}
-
 // The idle interrupt: nothing resident listens by default.
 void int28(Regs&) {}
 
@@ -423,7 +425,7 @@ constexpr std::array<VectorEntry, 8> dos_vectors{{
     {0x21, int21, "DOS services"},
     {0x22, int22, "DOS terminate address"},
     {0x23, int23, "DOS Ctrl-C"},
-    {0x24, int24, "DOS critical error"},
+    {0x24, critical_error_default, "DOS critical error"},
     {0x28, int28, "DOS idle"},
     {0x29, int29, "DOS fast console output"},
     {0x2F, int28, "DOS multiplex"},

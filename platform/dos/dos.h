@@ -32,9 +32,22 @@
 //      switches back to the loader and never returns to the program. A handler that returns
 //      (or none) lets the INT 21h call return to its caller; last_termination() then tells what
 //      happened, so a test can drive a process without a coroutine.
-// Exec of a second program (4Bh), terminate-and-stay-resident (31h), the idle interrupt while
-// console input waits and critical errors (INT 24h, `disk:` faults) come with the resident
-// kernel's work; the code marks where each goes.
+// Exec of a second program (4Bh), terminate-and-stay-resident (31h) and the idle interrupt while
+// console input waits come with the resident kernel's work; the code marks where each goes.
+//
+// Critical errors: a create (also over an existing file), write or delete whose BIOS disk write
+// fails (the drive's fault, pc::bios::set_disk_fault) calls INT 24h with AH = bit 0 write,
+// bits 1-2 the area (2 directory for create and delete, 3 data for a write), from 3.0 bits 3-5
+// fail, retry and ignore allowed; AL = 2 (drive C:), DI = 0 write protect or 2 not ready, BP:SI
+// the drive's device header, the critical-error byte at 1 and InDOS down while it runs. Its
+// answer in AL: 0 ignore (DOS goes on as if the disk had done it), 1 retry (the disk call is
+// made again), 2 abort (the program ends as with 4Ch, return code 0, termination type 2),
+// 3 fail (the call returns error 83). Before 3.0 any answer above 1 aborts; from 3.0 an answer
+// the flags do not allow is turned into fail (fail itself into abort), and a critical error
+// met while INT 24h runs fails the call without calling it again. DOS's own INT 24h handler is
+// the command interpreter's: it prints "Write protect error writing drive C" (or "Not ready
+// error ...") and "Abort, Retry, Fail?" ("Abort, Retry, Ignore?" before 3.0) on the console and
+// reads the answer with the BIOS, A R F I in either case, other keys ignored.
 #pragma once
 
 #include <cstddef>
@@ -86,7 +99,10 @@ enum class DosError : uint16_t {
     current_directory = 16,
     not_same_device = 17,
     no_more_files = 18,
+    write_protect = 19, // the critical errors, as 59h reports them: 19 + the INT 24h code
+    not_ready = 21,
     file_exists = 80,
+    fail_on_int24 = 83, // INT 24h answered fail
 };
 
 struct NewProgram {
@@ -168,12 +184,14 @@ class Dos {
 Dos* installed(Machine& m);
 
 // How file data passes through the BIOS disk service: every transfer of a DOS read or write is
-// one INT 13h call made through vector 13h, function 04h (verify sectors) on the first fixed
-// disk (DL = 80h) with AL = the transfer's length in 512-byte sectors, rounded up; creating,
-// opening, closing and deleting a file is one such call of one sector. The BIOS's disk service
+// one INT 13h call made through vector 13h on the first fixed disk (DL = 80h) with AL = the
+// transfer's length in 512-byte sectors, rounded up: function 03h (write sectors) for a write,
+// 04h (verify sectors) for a read; creating and deleting a file is one 03h call of one sector,
+// opening and closing one 04h call of one sector. The BIOS's disk service
 // charges 1 ms of machine time a sector with interrupts enabled, so a disk call is in progress
 // (and ticks fall inside it) while the data moves.
 inline constexpr uint8_t disk_function = 0x04;
+inline constexpr uint8_t disk_write_function = 0x03;
 inline constexpr uint8_t disk_drive = 0x80;
 inline constexpr uint16_t disk_sector_bytes = 512;
 

@@ -1,6 +1,7 @@
 // The file services on drive C:, a host directory: names resolved case-insensitively, handles
 // over system file table entries, find first and next through the DTA, attributes, date and
-// time. Every transfer and every create, open, close and delete makes one BIOS disk call.
+// time. Every transfer and every create, open, close and delete makes one BIOS disk call (a write
+// for whatever changes the drive, where a drive's fault meets its critical error).
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -311,6 +312,17 @@ void hand_out(Dos::State& st, Regs& r, uint16_t handle, DeviceKind kind, int fd,
     Dos::State::succeed(r);
 }
 
+// The BIOS disk write of a create, write or delete: true when the call goes on; otherwise r
+// holds its result (error 83 after fail; nothing after abort, the program has ended).
+bool disk_written(Dos::State& st, Regs& r, uint32_t bytes, DiskArea area) {
+    switch (disk_write(st, bytes, area)) {
+    case DiskWrite::done: return true;
+    case DiskWrite::failed: st.fail(r, DosError::fail_on_int24); return false;
+    case DiskWrite::aborted: return false;
+    }
+    return false;
+}
+
 void open_file(Dos::State& st, Regs& r) {
     const uint8_t access = r.al() & 7;
     if (access > 2) return st.fail(r, DosError::invalid_access_code);
@@ -365,12 +377,13 @@ void create_file(Dos::State& st, Regs& r, CreateKind kind) {
     const std::optional<uint16_t> h = free_handle(st);
     if (!h) return st.fail(r, DosError::too_many_open_files);
     if (p.device != DeviceKind::none) return hand_out(st, r, *h, p.device, -1, "", 2);
-    // A `disk:` fault meets its critical error here (INT 24h), before the directory changes.
-    disk_transfer(st, disk_sector_bytes);
-    if (p.exists) {
-        if (kind != CreateKind::create) return st.fail(r, DosError::file_exists);
-        if (p.is_dir || p.read_only) return st.fail(r, DosError::access_denied);
+    if (p.exists && (kind != CreateKind::create || p.is_dir || p.read_only)) {
+        disk_transfer(st, disk_sector_bytes); // the directory is read, nothing is written
+        return st.fail(r, kind != CreateKind::create ? DosError::file_exists
+                                                     : DosError::access_denied);
     }
+    // The directory entry is written: a drive's fault meets its critical error here.
+    if (!disk_written(st, r, disk_sector_bytes, DiskArea::directory)) return;
     const int fd = ::open(p.host().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return st.fail(r, errno == ENOENT ? DosError::path_not_found : from_errno(errno));
     if (r.cx & attr_read_only) (void)::fchmod(fd, 0444);
@@ -425,7 +438,8 @@ void write_handle(Dos::State& st, Regs& r) {
     case DeviceKind::none: r.ax = r.cx; return Dos::State::succeed(r);
     case DeviceKind::file: break;
     }
-    // A `disk:` fault meets its critical error here (INT 24h), before the data is written.
+    // A drive's fault meets its critical error here, before the data is written.
+    if (!disk_written(st, r, static_cast<uint32_t>(bytes.size()), DiskArea::data)) return;
     const uint32_t pos = sft_field32(st, *e, layout::sft_position);
     ssize_t n = 0;
     if (bytes.empty()) {
@@ -440,7 +454,6 @@ void write_handle(Dos::State& st, Regs& r) {
     set_sft_field32(st, *e, layout::sft_size, host_size(f.fd));
     set_sft_field16(st, *e, layout::sft_device_info,
                     static_cast<uint16_t>(sft_field16(st, *e, layout::sft_device_info) & ~0x40u));
-    disk_transfer(st, static_cast<uint32_t>(n));
     r.ax = static_cast<uint16_t>(n);
     Dos::State::succeed(r);
 }
@@ -471,10 +484,12 @@ void delete_file(Dos::State& st, Regs& r) {
     if (p.error != DosError::none) return st.fail(r, p.error);
     if (p.wildcard) return st.fail(r, DosError::file_not_found);
     if (p.device != DeviceKind::none) return st.fail(r, DosError::access_denied);
-    // A `disk:` fault meets its critical error here (INT 24h), before the directory changes.
-    disk_transfer(st, disk_sector_bytes);
-    if (!p.exists) return st.fail(r, DosError::file_not_found);
-    if (p.is_dir || p.read_only) return st.fail(r, DosError::access_denied);
+    if (!p.exists || p.is_dir || p.read_only) {
+        disk_transfer(st, disk_sector_bytes); // the directory is read, nothing is written
+        return st.fail(r, p.exists ? DosError::access_denied : DosError::file_not_found);
+    }
+    // The directory entry is written: a drive's fault meets its critical error here.
+    if (!disk_written(st, r, disk_sector_bytes, DiskArea::directory)) return;
     if (::unlink(p.host().c_str()) != 0) return st.fail(r, from_errno(errno));
     Dos::State::succeed(r);
 }

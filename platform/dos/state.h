@@ -20,6 +20,7 @@ namespace layout {
 inline constexpr uint16_t data_segment = 0x0070;
 inline constexpr uint16_t con_device = 0x0010; // 18-byte device headers
 inline constexpr uint16_t clock_device = 0x0024;
+inline constexpr uint16_t disk_device = 0x00C0;   // the block device of drive C:
 inline constexpr uint16_t list_of_lists = 0x0040; // the word before it: first MCB
 inline constexpr uint16_t sda = 0x0100;
 inline constexpr uint16_t sda_size = 0x0100;
@@ -135,6 +136,7 @@ struct Dos::State {
     uint16_t root_psp = 0;
     uint8_t alloc_strategy = 0;           // 58h: 0 first fit, 1 best fit, 2 last fit
     bool break_check = false;             // 33h: BREAK ON
+    bool in_critical_error = false;       // INT 24h is running
     std::optional<uint8_t> pending_scan;  // an extended key's second byte for console input
     std::string con_line;                 // what a read from CON has left of its line
     int64_t clock_offset_s = 0;           // 2Bh/2Dh: set date and time move DOS's clock only
@@ -228,6 +230,17 @@ void int21_process(Dos::State& st, Regs& r); // 00h, 4Ch, 4Dh, 50h, 51h, 62h, 45
 void int21_files(Dos::State& st, Regs& r); // 3Ch-43h, 4Eh, 4Fh, 57h, 5Ah, 5Bh, 41h, 44h ...
 // One BIOS disk call moving `bytes` (0: nothing to move, no call).
 void disk_transfer(Dos::State& st, uint32_t bytes);
+
+// Critical errors (critical.cpp).
+enum class DiskArea : uint8_t { system = 0, fat = 1, directory = 2, data = 3 };
+enum class DiskWrite : uint8_t {
+    done,    // the disk wrote, or INT 24h said ignore: the call goes on
+    failed,  // INT 24h said fail: the call returns error 83 (the extended error is set)
+    aborted, // the program has been ended: the call returns at once
+};
+// One BIOS disk write moving `bytes` (0: one sector), through INT 24h when it fails.
+DiskWrite disk_write(Dos::State& st, uint32_t bytes, DiskArea area);
+void critical_error_default(Regs& r); // DOS's own INT 24h handler
 
 // Console (console.cpp).
 void int21_console(Dos::State& st, Regs& r); // 01h-0Ch

@@ -11,8 +11,8 @@
 //   up:NAME      release it
 //   wait:N       N milliseconds of machine time before the next token
 //   snap:PATH    a snapshot
-//   disk:FAULT   writeprotect, notready, or ok (parsed and handed to the player's disk hook;
-//                DOS meets no critical errors yet, so for now a session accepts it to no effect)
+//   disk:FAULT   writeprotect, notready, or ok (parsed and handed to the player's disk hook; a
+//                session sets the fixed disk's fault with it)
 //
 // A key is typed as a PC keyboard types it (scan code set 1): the modifiers' make codes, the
 // key's make and break codes, the modifiers' break codes in the reverse order. A character that

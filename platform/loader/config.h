@@ -9,8 +9,7 @@
 //   PC_SPEAKER_LOG   path of the speaker and timer log
 //   PC_AUDIO         auto, none, wav:PATH                         (default auto)
 //   PC_SNAP_AT_EXIT  path of a snapshot taken when the session ends
-//   PC_DISK_FAULT    writeprotect, notready: a disk: directive at start (checked and kept,
-//                    but no effect yet: DOS meets no critical errors so far)
+//   PC_DISK_FAULT    writeprotect, notready: a disk: directive at start
 //   PC_EXEC_LOG      path of the log of programs run
 // An empty value is the same as none.
 //

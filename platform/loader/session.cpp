@@ -8,6 +8,15 @@ namespace pc {
 
 namespace {
 
+bios::DiskFault bios_fault(DiskFault fault) {
+    switch (fault) {
+    case DiskFault::writeprotect: return bios::DiskFault::write_protect;
+    case DiskFault::notready: return bios::DiskFault::not_ready;
+    case DiskFault::ok: break;
+    }
+    return bios::DiskFault::none;
+}
+
 }  // namespace
 
 std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_ptr<Frontend> frontend,
@@ -67,13 +76,16 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
             (void)std::fwrite(bytes, 1, n, out);
         });
     }
-    // PC_DISK_FAULT is the same as a disk: directive at start; DOS does not meet critical errors
-    // yet, so a fault is accepted and kept with the session until it does.
+    // PC_DISK_FAULT is the same as a disk: directive at start: the fixed disk's fault, which
+    // DOS's creates, writes and deletes meet as critical errors.
+    bios::set_disk_fault(m, bios_fault(config.disk_fault));
 
     Session* const self = s.get();
     ScriptPlayer::Hooks hooks;
     hooks.snap = [self](const std::string& path) { self->snap(path); };
-    hooks.disk = [](DiskFault) {};
+    hooks.disk = [self](DiskFault fault) {
+        bios::set_disk_fault(*self->machine_, bios_fault(fault));
+    };
     hooks.end = [self](int status) { self->loader_->end_session(status); };
     s->player_ = std::make_unique<ScriptPlayer>(m, std::move(tokens), std::move(hooks), s->frontend_->is_headless());
 

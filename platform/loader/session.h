@@ -8,8 +8,8 @@
 // A snapshot that is refused or cannot be written ends the run with status 125 and a message;
 // an exhausted key script ends it with 124 (see script_player.h).
 //
-// Not yet effective: DOS meets no critical errors so far, so PC_DISK_FAULT and the key script's
-// disk: directives are checked and accepted but change nothing; file operations succeed.
+// PC_DISK_FAULT and the key script's disk: directives set the fixed disk's fault in the BIOS
+// (pc::bios::set_disk_fault), which DOS's creates, writes and deletes meet as critical errors.
 //
 // Errors: open() returns nullptr with a message; the caller ends with status 125. A sound file
 // that cannot be written makes finish() return 125.

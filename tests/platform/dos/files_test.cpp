@@ -234,7 +234,7 @@ TEST(Files, DevicesOpenByName) {
 std::vector<int> disk_sectors;
 pc::VectorHook disk_hook;
 void disk_spy(pc::Regs& r) {
-    if (r.ah() == 0x04 && r.dl() == 0x80) disk_sectors.push_back(r.al());
+    if ((r.ah() == 0x03 || r.ah() == 0x04) && r.dl() == 0x80) disk_sectors.push_back(r.al());
     pc::machine().cpu.frame().ret = disk_hook.chain(r);
 }
 

@@ -149,6 +149,31 @@ TEST_F(Standalone, ARefusedSessionTakesNoSnapshotAtExit) {
     EXPECT_FALSE(fs::exists(dir / "end.txt"));
 }
 
+// The drive's fault from the environment or the script meets DOS's own critical-error handler,
+// which takes its answer from the key script.
+TEST_F(Standalone, DiskFaultsAskAbortRetryFail) {
+    const Outcome aborted =
+        demo({"PC_DISK_FAULT=writeprotect", "PC_KEYS=h i Enter a", "PC_EXEC_LOG=exec.log"}, {"7"});
+    EXPECT_EQ(aborted.status, 0) << aborted.err;
+    EXPECT_NE(
+        aborted.out.find("\r\nWrite protect error writing drive C\r\nAbort, Retry, Fail?a\r\n"),
+        std::string::npos)
+        << aborted.out;
+    EXPECT_FALSE(fs::exists(dir / "DEMO.TXT"));
+    const auto exec = lines("exec.log");
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_EQ(exec[0].substr(exec[0].find(' ')), " pc_demo exit 0");
+
+    const Outcome retried =
+        demo({"PC_DOS_VERSION=2.11", "PC_KEYS=disk:notready h i Enter r disk:ok R"}, {"7"});
+    EXPECT_EQ(retried.status, 7) << retried.err;
+    const std::string asked = "Not ready error writing drive C\r\nAbort, Retry, Ignore?";
+    const std::size_t first = retried.out.find(asked + "r");
+    ASSERT_NE(first, std::string::npos) << retried.out;
+    EXPECT_NE(retried.out.find(asked + "R", first), std::string::npos) << retried.out;
+    EXPECT_EQ(slurp(dir / "DEMO.TXT"), "hi\r\n");
+}
+
 TEST_F(Standalone, MemoryKbLimitsTheFarHeap) {
     const Outcome small = demo({"PC_KEYS=Enter", "PC_MEMORY_KB=128"});
     const Outcome full = demo({"PC_KEYS=Enter"});
