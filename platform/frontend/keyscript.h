@@ -14,9 +14,10 @@
 //   disk:FAULT   writeprotect, notready, or ok (parsed and handed to the player's disk hook; a
 //                session sets the fixed disk's fault with it)
 //
-// A key is typed as a PC keyboard types it (scan code set 1): the modifiers' make codes, the
-// key's make and break codes, the modifiers' break codes in the reverse order. A character that
-// needs Shift on the US layout (X, !, ") is typed with LShift as its modifier.
+// A key is typed as the PC keyboard of pc_keyboard.h types it (scan code set 1): the modifiers'
+// make codes (Shift, Ctrl, Alt), the key's make and break codes, the modifiers' break codes in
+// the reverse order. A character that needs Shift on the US layout (X, !, ") is typed with LShift
+// as its modifier.
 //
 // Errors: parse_key_script returns std::nullopt and a one-line message naming the token.
 #pragma once

@@ -5,35 +5,13 @@
 namespace pc::term {
 namespace {
 
-constexpr uint8_t S = 0x80; // in the ASCII table: Shift needed
-
-// US layout, set 1 make codes, for 20h-7Eh.
-// clang-format off
-constexpr std::array<uint8_t, 95> ascii_scan = {
-    0x39,     0x02 | S, 0x28 | S, 0x04 | S, 0x05 | S, 0x06 | S, 0x08 | S, 0x28,     // space !"#$%&'
-    0x0A | S, 0x0B | S, 0x09 | S, 0x0D | S, 0x33,     0x0C,     0x34,     0x35,     // ()*+,-./
-    0x0B,     0x02,     0x03,     0x04,     0x05,     0x06,     0x07,     0x08,     // 0-7
-    0x09,     0x0A,     0x27 | S, 0x27,     0x33 | S, 0x0D,     0x34 | S, 0x35 | S, // 89:;<=>?
-    0x03 | S, 0x1E | S, 0x30 | S, 0x2E | S, 0x20 | S, 0x12 | S, 0x21 | S, 0x22 | S, // @A-G
-    0x23 | S, 0x17 | S, 0x24 | S, 0x25 | S, 0x26 | S, 0x32 | S, 0x31 | S, 0x18 | S, // H-O
-    0x19 | S, 0x10 | S, 0x13 | S, 0x1F | S, 0x14 | S, 0x16 | S, 0x2F | S, 0x11 | S, // P-W
-    0x2D | S, 0x15 | S, 0x2C | S, 0x1A,     0x2B,     0x1B,     0x07 | S, 0x0C | S, // XYZ[\]^_
-    0x29,     0x1E,     0x30,     0x2E,     0x20,     0x12,     0x21,     0x22,     // `a-g
-    0x23,     0x17,     0x24,     0x25,     0x26,     0x32,     0x31,     0x18,     // h-o
-    0x19,     0x10,     0x13,     0x1F,     0x14,     0x16,     0x2F,     0x11,     // p-w
-    0x2D,     0x15,     0x2C,     0x1A | S, 0x2B | S, 0x1B | S, 0x29 | S,           // xyz{|}~
-};
-// clang-format on
-
-// Keypad make codes for the digits 0-9 (Alt+keypad typing).
-constexpr std::array<uint8_t, 10> keypad_digit = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                                  0x4C, 0x4D, 0x47, 0x48, 0x49};
+using kbd::char_key;
 
 constexpr Key ext(uint8_t s, uint8_t mods = 0) {
-    return Key{s, true, mods, 0};
+    return kbd::extended_key(s, mods);
 }
 constexpr Key plain(uint8_t s, uint8_t mods = 0) {
-    return Key{s, false, mods, 0};
+    return kbd::plain_key(s, mods);
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
@@ -52,24 +30,15 @@ Key with_mods(Key k, uint8_t mods) {
     return k;
 }
 
+// What a terminal sends for Backspace (BS or DEL), Tab, Enter and Ctrl chords.
 std::optional<Key> control_key(uint8_t b) {
     switch (b) {
-    case 0x00: return plain(0x03, mod_ctrl); // Ctrl+2 gives NUL, as on the PC
     case 0x08:
     case 0x7F: return plain(scan::backspace);
     case 0x09: return plain(scan::tab);
     case 0x0D: return plain(scan::enter);
-    case 0x1C: return quit_key;
-    case 0x1D: return plain(0x1B, mod_ctrl); // Ctrl+]
-    case 0x1E: return plain(0x07, mod_ctrl); // Ctrl+6 (^^)
-    case 0x1F: return plain(0x0C, mod_ctrl); // Ctrl+- (^_)
-    default: break;
+    default: return kbd::ctrl_char_key(b);
     }
-    if (b >= 0x01 && b <= 0x1A) {
-        const auto k = ascii_key(static_cast<char32_t>(b + 0x60));
-        if (k) return with_mods(*k, mod_ctrl);
-    }
-    return std::nullopt;
 }
 
 // A code page 437 character beyond ASCII, typed as Alt+keypad.
@@ -87,13 +56,13 @@ std::optional<Key> codepoint_key(unsigned code) {
     case 9: return plain(scan::tab);
     case 13: return plain(scan::enter);
     case 27: return plain(scan::esc);
-    case 57409: return ascii_key('.');        // KP_DECIMAL
+    case 57409: return char_key('.');         // KP_DECIMAL
     case 57410: return ext(scan::slash);      // KP_DIVIDE
     case 57411: return plain(scan::kp_star);  // KP_MULTIPLY
     case 57412: return plain(scan::kp_minus); // KP_SUBTRACT
     case 57413: return plain(scan::kp_plus);  // KP_ADD
     case 57414: return ext(scan::enter);      // KP_ENTER
-    case 57415: return ascii_key('=');        // KP_EQUAL
+    case 57415: return char_key('=');         // KP_EQUAL
     case 57417: return plain(scan::left);     // KP_LEFT
     case 57418: return plain(scan::right);    // KP_RIGHT
     case 57419: return plain(scan::up);       // KP_UP
@@ -106,8 +75,8 @@ std::optional<Key> codepoint_key(unsigned code) {
     case 57426: return plain(scan::del);      // KP_DELETE
     default: break;
     }
-    if (code >= 57399 && code <= 57408) return ascii_key(static_cast<char32_t>('0' + code - 57399));
-    if (code >= 0x20 && code < 0x7F) return ascii_key(static_cast<char32_t>(code));
+    if (code >= 57399 && code <= 57408) return char_key(static_cast<char32_t>('0' + code - 57399));
+    if (code >= 0x20 && code < 0x7F) return char_key(static_cast<char32_t>(code));
     if (code >= 0x80 && code < 0x110000) return cp437_key(static_cast<char32_t>(code));
     return std::nullopt;
 }
@@ -279,18 +248,18 @@ Parsed parse_ss3(std::string_view s) { // s starts after "ESC O"
     case 'M': k = ext(scan::enter); break; // keypad Enter in application keypad mode
     case 'j': k = plain(scan::kp_star); break;
     case 'k': k = plain(scan::kp_plus); break;
-    case 'l': k = ascii_key(','); break;
+    case 'l': k = char_key(','); break;
     case 'm': k = plain(scan::kp_minus); break;
-    case 'n': k = ascii_key('.'); break;
+    case 'n': k = char_key('.'); break;
     case 'o': k = ext(scan::slash); break;
-    case 'X': k = ascii_key('='); break;
+    case 'X': k = char_key('='); break;
     case 'a': k = ext(scan::up, mod_ctrl); break; // rxvt Ctrl+cursor
     case 'b': k = ext(scan::down, mod_ctrl); break;
     case 'c': k = ext(scan::right, mod_ctrl); break;
     case 'd': k = ext(scan::left, mod_ctrl); break;
     default:
         if (f >= 'p' && f <= 'y')
-            k = ascii_key(static_cast<char32_t>('0' + (f - 'p')));
+            k = char_key(static_cast<char32_t>('0' + (f - 'p')));
         else
             k = letter_key(f);
     }
@@ -330,7 +299,7 @@ Parsed parse_one(std::string_view s, bool settle) {
         if (c == '[' || c == 'O') {
             Parsed p = (c == '[') ? parse_csi(s.substr(2)) : parse_ss3(s.substr(2));
             if (p.used == 0 && s.size() > max_sequence) return {s.size(), std::nullopt};
-            if (p.used == 0 && settle) return {2, with_mods(*ascii_key(c), mod_alt)};
+            if (p.used == 0 && settle) return {2, with_mods(*char_key(c), mod_alt)};
             return p;
         }
         // Alt sent as an ESC prefix: ESC then the key's own bytes.
@@ -341,44 +310,11 @@ Parsed parse_one(std::string_view s, bool settle) {
         return p;
     }
     if (b < 0x20 || b == 0x7F) return {1, control_key(b)};
-    if (b < 0x80) return {1, ascii_key(b)};
+    if (b < 0x80) return {1, char_key(b)};
     return parse_utf8(s, settle);
 }
 
 } // namespace
-
-std::optional<Key> ascii_key(char32_t c) {
-    if (c < 0x20 || c > 0x7E) return std::nullopt;
-    const uint8_t e = ascii_scan[c - 0x20];
-    return Key{static_cast<uint8_t>(e & 0x7F), false, static_cast<uint8_t>((e & S) ? mod_shift : 0),
-               0};
-}
-
-ScanCodes scan_codes(const Key& key) {
-    ScanCodes out;
-    if (key.scan == 0) {
-        out.push(scan::alt);
-        const unsigned v = key.cp437;
-        const unsigned digits[3] = {v / 100, (v / 10) % 10, v % 10};
-        for (unsigned i = (v >= 100 ? 0 : v >= 10 ? 1 : 2); i < 3; ++i) {
-            out.push(keypad_digit[digits[i]]);
-            out.push(static_cast<uint8_t>(keypad_digit[digits[i]] | 0x80));
-        }
-        out.push(scan::alt | 0x80);
-        return out;
-    }
-    if (key.mods & mod_ctrl) out.push(scan::ctrl);
-    if (key.mods & mod_alt) out.push(scan::alt);
-    if (key.mods & mod_shift) out.push(scan::lshift);
-    if (key.extended) out.push(0xE0);
-    out.push(key.scan);
-    if (key.extended) out.push(0xE0);
-    out.push(static_cast<uint8_t>(key.scan | 0x80));
-    if (key.mods & mod_shift) out.push(scan::lshift | 0x80);
-    if (key.mods & mod_alt) out.push(scan::alt | 0x80);
-    if (key.mods & mod_ctrl) out.push(scan::ctrl | 0x80);
-    return out;
-}
 
 void KeyDecoder::decode(std::vector<Key>& out, bool settle) {
     std::size_t pos = 0;

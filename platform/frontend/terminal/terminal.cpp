@@ -341,7 +341,7 @@ void TerminalFrontend::take_input() {
     keys.insert(keys.end(), late.begin(), late.end());
     for (const term::Key& k : keys) {
         if (k == term::quit_key) end_run(130, nullptr);
-        for (uint8_t code : term::scan_codes(k))
+        for (uint8_t code : kbd::chord_codes(k))
             scans_.push_back(code);
     }
 }

@@ -2,87 +2,77 @@
 
 namespace pc {
 
-PcKey pc_key_of(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        static constexpr uint8_t letters[26] = {
-            0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-            0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-        return {letters[sc - SDL_SCANCODE_A], false};
-    }
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) // 1-9 then 0: 02h-0Bh
-        return {static_cast<uint8_t>(0x02 + (sc - SDL_SCANCODE_1)), false};
+kbd::Key pc_key_of(SDL_Scancode sc) {
+    using kbd::char_key;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return *char_key(static_cast<char32_t>('a' + (sc - SDL_SCANCODE_A)));
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+        return *char_key(static_cast<char32_t>('1' + (sc - SDL_SCANCODE_1)));
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
-        return {static_cast<uint8_t>(0x3B + (sc - SDL_SCANCODE_F1)), false};
+        return kbd::plain_key(static_cast<uint8_t>(kbd::scan::f1 + (sc - SDL_SCANCODE_F1)));
     switch (sc) {
-    case SDL_SCANCODE_RETURN: return {0x1C, false};
-    case SDL_SCANCODE_ESCAPE: return {0x01, false};
-    case SDL_SCANCODE_BACKSPACE: return {0x0E, false};
-    case SDL_SCANCODE_TAB: return {0x0F, false};
-    case SDL_SCANCODE_SPACE: return {0x39, false};
-    case SDL_SCANCODE_MINUS: return {0x0C, false};
-    case SDL_SCANCODE_EQUALS: return {0x0D, false};
-    case SDL_SCANCODE_LEFTBRACKET: return {0x1A, false};
-    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B, false};
-    case SDL_SCANCODE_BACKSLASH: return {0x2B, false};
-    case SDL_SCANCODE_NONUSHASH: return {0x2B, false};
-    case SDL_SCANCODE_SEMICOLON: return {0x27, false};
-    case SDL_SCANCODE_APOSTROPHE: return {0x28, false};
-    case SDL_SCANCODE_GRAVE: return {0x29, false};
-    case SDL_SCANCODE_COMMA: return {0x33, false};
-    case SDL_SCANCODE_PERIOD: return {0x34, false};
-    case SDL_SCANCODE_SLASH: return {0x35, false};
-    case SDL_SCANCODE_CAPSLOCK: return {0x3A, false};
-    case SDL_SCANCODE_F11: return {0x57, false};
-    case SDL_SCANCODE_F12: return {0x58, false};
-    case SDL_SCANCODE_PRINTSCREEN: return {0x37, true};
-    case SDL_SCANCODE_SCROLLLOCK: return {0x46, false};
-    case SDL_SCANCODE_INSERT: return {0x52, true};
-    case SDL_SCANCODE_HOME: return {0x47, true};
-    case SDL_SCANCODE_PAGEUP: return {0x49, true};
-    case SDL_SCANCODE_DELETE: return {0x53, true};
-    case SDL_SCANCODE_END: return {0x4F, true};
-    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
-    case SDL_SCANCODE_RIGHT: return {0x4D, true};
-    case SDL_SCANCODE_LEFT: return {0x4B, true};
-    case SDL_SCANCODE_DOWN: return {0x50, true};
-    case SDL_SCANCODE_UP: return {0x48, true};
-    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45, false};
-    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
-    case SDL_SCANCODE_KP_MULTIPLY: return {0x37, false};
-    case SDL_SCANCODE_KP_MINUS: return {0x4A, false};
-    case SDL_SCANCODE_KP_PLUS: return {0x4E, false};
-    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
-    case SDL_SCANCODE_KP_1: return {0x4F, false};
-    case SDL_SCANCODE_KP_2: return {0x50, false};
-    case SDL_SCANCODE_KP_3: return {0x51, false};
-    case SDL_SCANCODE_KP_4: return {0x4B, false};
-    case SDL_SCANCODE_KP_5: return {0x4C, false};
-    case SDL_SCANCODE_KP_6: return {0x4D, false};
-    case SDL_SCANCODE_KP_7: return {0x47, false};
-    case SDL_SCANCODE_KP_8: return {0x48, false};
-    case SDL_SCANCODE_KP_9: return {0x49, false};
-    case SDL_SCANCODE_KP_0: return {0x52, false};
-    case SDL_SCANCODE_KP_PERIOD: return {0x53, false};
-    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56, false};
-    case SDL_SCANCODE_LCTRL: return {0x1D, false};
-    case SDL_SCANCODE_LSHIFT: return {0x2A, false};
-    case SDL_SCANCODE_LALT: return {0x38, false};
-    case SDL_SCANCODE_LGUI: return {0x5B, true};
-    case SDL_SCANCODE_RCTRL: return {0x1D, true};
-    case SDL_SCANCODE_RSHIFT: return {0x36, false};
-    case SDL_SCANCODE_RALT: return {0x38, true};
-    case SDL_SCANCODE_RGUI: return {0x5C, true};
-    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
+    case SDL_SCANCODE_0: return *char_key('0');
+    case SDL_SCANCODE_RETURN: return kbd::plain_key(0x1C);
+    case SDL_SCANCODE_ESCAPE: return kbd::plain_key(0x01);
+    case SDL_SCANCODE_BACKSPACE: return kbd::plain_key(0x0E);
+    case SDL_SCANCODE_TAB: return kbd::plain_key(0x0F);
+    case SDL_SCANCODE_SPACE: return kbd::plain_key(0x39);
+    case SDL_SCANCODE_MINUS: return kbd::plain_key(0x0C);
+    case SDL_SCANCODE_EQUALS: return kbd::plain_key(0x0D);
+    case SDL_SCANCODE_LEFTBRACKET: return kbd::plain_key(0x1A);
+    case SDL_SCANCODE_RIGHTBRACKET: return kbd::plain_key(0x1B);
+    case SDL_SCANCODE_BACKSLASH: return kbd::plain_key(0x2B);
+    case SDL_SCANCODE_NONUSHASH: return kbd::plain_key(0x2B);
+    case SDL_SCANCODE_SEMICOLON: return kbd::plain_key(0x27);
+    case SDL_SCANCODE_APOSTROPHE: return kbd::plain_key(0x28);
+    case SDL_SCANCODE_GRAVE: return kbd::plain_key(0x29);
+    case SDL_SCANCODE_COMMA: return kbd::plain_key(0x33);
+    case SDL_SCANCODE_PERIOD: return kbd::plain_key(0x34);
+    case SDL_SCANCODE_SLASH: return kbd::plain_key(0x35);
+    case SDL_SCANCODE_CAPSLOCK: return kbd::plain_key(0x3A);
+    case SDL_SCANCODE_F11: return kbd::plain_key(0x57);
+    case SDL_SCANCODE_F12: return kbd::plain_key(0x58);
+    case SDL_SCANCODE_PRINTSCREEN: return kbd::extended_key(0x37);
+    case SDL_SCANCODE_SCROLLLOCK: return kbd::plain_key(0x46);
+    case SDL_SCANCODE_INSERT: return kbd::extended_key(0x52);
+    case SDL_SCANCODE_HOME: return kbd::extended_key(0x47);
+    case SDL_SCANCODE_PAGEUP: return kbd::extended_key(0x49);
+    case SDL_SCANCODE_DELETE: return kbd::extended_key(0x53);
+    case SDL_SCANCODE_END: return kbd::extended_key(0x4F);
+    case SDL_SCANCODE_PAGEDOWN: return kbd::extended_key(0x51);
+    case SDL_SCANCODE_RIGHT: return kbd::extended_key(0x4D);
+    case SDL_SCANCODE_LEFT: return kbd::extended_key(0x4B);
+    case SDL_SCANCODE_DOWN: return kbd::extended_key(0x50);
+    case SDL_SCANCODE_UP: return kbd::extended_key(0x48);
+    case SDL_SCANCODE_NUMLOCKCLEAR: return kbd::plain_key(0x45);
+    case SDL_SCANCODE_KP_DIVIDE: return kbd::extended_key(0x35);
+    case SDL_SCANCODE_KP_MULTIPLY: return kbd::plain_key(0x37);
+    case SDL_SCANCODE_KP_MINUS: return kbd::plain_key(0x4A);
+    case SDL_SCANCODE_KP_PLUS: return kbd::plain_key(0x4E);
+    case SDL_SCANCODE_KP_ENTER: return kbd::extended_key(0x1C);
+    case SDL_SCANCODE_KP_1: return kbd::plain_key(0x4F);
+    case SDL_SCANCODE_KP_2: return kbd::plain_key(0x50);
+    case SDL_SCANCODE_KP_3: return kbd::plain_key(0x51);
+    case SDL_SCANCODE_KP_4: return kbd::plain_key(0x4B);
+    case SDL_SCANCODE_KP_5: return kbd::plain_key(0x4C);
+    case SDL_SCANCODE_KP_6: return kbd::plain_key(0x4D);
+    case SDL_SCANCODE_KP_7: return kbd::plain_key(0x47);
+    case SDL_SCANCODE_KP_8: return kbd::plain_key(0x48);
+    case SDL_SCANCODE_KP_9: return kbd::plain_key(0x49);
+    case SDL_SCANCODE_KP_0: return kbd::plain_key(0x52);
+    case SDL_SCANCODE_KP_PERIOD: return kbd::plain_key(0x53);
+    case SDL_SCANCODE_NONUSBACKSLASH: return kbd::plain_key(0x56);
+    case SDL_SCANCODE_LCTRL: return kbd::plain_key(0x1D);
+    case SDL_SCANCODE_LSHIFT: return kbd::plain_key(0x2A);
+    case SDL_SCANCODE_LALT: return kbd::plain_key(0x38);
+    case SDL_SCANCODE_LGUI: return kbd::extended_key(0x5B);
+    case SDL_SCANCODE_RCTRL: return kbd::extended_key(0x1D);
+    case SDL_SCANCODE_RSHIFT: return kbd::plain_key(0x36);
+    case SDL_SCANCODE_RALT: return kbd::extended_key(0x38);
+    case SDL_SCANCODE_RGUI: return kbd::extended_key(0x5C);
+    case SDL_SCANCODE_APPLICATION: return kbd::extended_key(0x5D);
     default: return {};
     }
-}
-
-int pc_key_codes(PcKey key, bool make, uint8_t out[2]) {
-    if (key.code == 0) return 0;
-    int n = 0;
-    if (key.extended) out[n++] = 0xE0;
-    out[n++] = make ? key.code : static_cast<uint8_t>(key.code | 0x80);
-    return n;
 }
 
 } // namespace pc

@@ -147,15 +147,13 @@ void WindowFrontend::service(bool now) {
             std::_Exit(130);
         }
         if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-            uint8_t codes[2];
             // A key held down repeats its make code, as a PC keyboard's typematic does.
-            PcKey key = pc_key_of(e.key.keysym.scancode);
+            kbd::Key key = pc_key_of(e.key.keysym.scancode);
             // Ctrl+Pause is Ctrl+Break: the keyboard sends it as E0 46.
-            if (e.key.keysym.scancode == SDL_SCANCODE_PAUSE && (e.key.keysym.mod & KMOD_CTRL))
-                key = PcKey{0x46, true};
-            const int n = pc_key_codes(key, e.type == SDL_KEYDOWN, codes);
-            for (int i = 0; i < n; ++i)
-                feed(codes[i]);
+            const bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+            if (e.key.keysym.scancode == SDL_SCANCODE_PAUSE && ctrl) key = kbd::break_key;
+            for (uint8_t code : kbd::press_codes(key, e.type == SDL_KEYUP, ctrl))
+                feed(code);
         }
     }
     std::size_t fed = 0;

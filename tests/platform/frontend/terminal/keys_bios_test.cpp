@@ -24,7 +24,7 @@ struct Booted {
         const std::vector<Key> late = d.poll(1000 + esc_timeout_ms);
         keys.insert(keys.end(), late.begin(), late.end());
         for (const Key& k : keys)
-            for (uint8_t s : scan_codes(k)) {
+            for (uint8_t s : kbd::chord_codes(k)) {
                 ASSERT_TRUE(m.feed(s));
                 m.cpu.checkpoint();
             }

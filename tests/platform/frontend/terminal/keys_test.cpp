@@ -1,5 +1,7 @@
 #include "platform/frontend/terminal/keys.h"
 
+#include "platform/frontend/keyscript.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -177,14 +179,51 @@ TEST(ScanCodes, ModifiersMakeAndBreakAroundTheKey) {
         {"Ctrl+Alt+.", k(0x34, C | A), {0x1D, 0x38, 0x34, 0xB4, 0xB8, 0x9D}},
         {"Up (grey, E0)", e(0x48), {0xE0, 0x48, 0xE0, 0xC8}},
         {"Ctrl+Left", e(0x4B, C), {0x1D, 0xE0, 0x4B, 0xE0, 0xCB, 0x9D}},
+        {"Shift+Ctrl+Alt+Right: Shift, Ctrl, Alt down, up in reverse",
+         e(0x4D, S | C | A),
+         {0x2A, 0x1D, 0x38, 0xE0, 0x4D, 0xE0, 0xCD, 0xB8, 0x9D, 0xAA}},
+        {"Pause", kbd::break_key, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}},
+        {"Ctrl+Break", e(0x46, C), {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}},
         {"keypad Enter", e(0x1C), {0xE0, 0x1C, 0xE0, 0x9C}},
         {"code 132 by Alt+keypad",
          Key{0, false, 0, 132},
          {0x38, 0x4F, 0xCF, 0x51, 0xD1, 0x50, 0xD0, 0xB8}},
     };
     for (const ScanCase& c : scan_cases) {
-        const ScanCodes sc = scan_codes(c.key);
+        const kbd::ScanCodes sc = kbd::chord_codes(c.key);
         EXPECT_EQ(std::vector<uint8_t>(sc.begin(), sc.end()), c.codes) << c.what;
+    }
+}
+
+// A hooked keyboard handler must see the same bytes whether a person typed the chord in the
+// terminal or a key script typed it.
+TEST(ScanCodes, TheTerminalTypesAChordAsTheKeyScriptDoes) {
+    const struct {
+        const char* terminal_bytes;
+        const char* script_token;
+    } chords[] = {
+        {"\x1b[1;6D", "S-C-Left"},
+        {"\x1b[1;4A", "S-A-Up"},
+        {"\x1b[1;8H", "S-C-A-Home"},
+        {"\x1b[13;6u", "S-C-Enter"},
+        {"\x1b[Z", "S-Tab"},
+        {"\x1b[1;7P", "C-A-F1"},
+        {"\x1b[15;2~", "S-F5"},
+        {"X", "X"},
+        {"\x01", "C-a"},
+        {"\x1bX", "A-X"},
+        {"\x1b[27;6;9~", "S-C-Tab"},
+    };
+    for (const auto& c : chords) {
+        KeyDecoder d;
+        std::vector<Key> keys = d.feed(c.terminal_bytes, 0);
+        const std::vector<Key> late = d.poll(1000);
+        keys.insert(keys.end(), late.begin(), late.end());
+        ASSERT_EQ(keys.size(), 1u) << c.script_token;
+        const kbd::ScanCodes typed = kbd::chord_codes(keys[0]);
+        const auto scripted = key_token_scans(c.script_token);
+        ASSERT_TRUE(scripted) << c.script_token;
+        EXPECT_EQ(std::vector<uint8_t>(typed.begin(), typed.end()), *scripted) << c.script_token;
     }
 }
 

@@ -39,12 +39,12 @@ TEST(SdlKeys, PhysicalKeysToSetOne) {
         {SDL_SCANCODE_MUTE, {}, {}},
     };
     for (const KeyCase& c : cases) {
-        uint8_t out[2];
-        const PcKey k = pc_key_of(c.sc);
-        int n = pc_key_codes(k, true, out);
-        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.make) << SDL_GetScancodeName(c.sc);
-        n = pc_key_codes(k, false, out);
-        EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.brk) << SDL_GetScancodeName(c.sc);
+        const kbd::Key k = pc_key_of(c.sc);
+        const kbd::ScanCodes make = kbd::press_codes(k, false);
+        const kbd::ScanCodes brk = kbd::press_codes(k, true);
+        EXPECT_EQ(std::vector<uint8_t>(make.begin(), make.end()), c.make)
+            << SDL_GetScancodeName(c.sc);
+        EXPECT_EQ(std::vector<uint8_t>(brk.begin(), brk.end()), c.brk) << SDL_GetScancodeName(c.sc);
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(WindowTest, AutomaticChoiceRefusesAnInvisibleFallback) {
     automatic.automatic = true;
     {
         unsetenv("SDL_VIDEODRIVER");
-        setenv("DISPLAY", ":99", 1);  // no X server answers there
+        setenv("DISPLAY", ":99", 1); // no X server answers there
         EXPECT_EQ(window_frontend_entry().create(automatic), nullptr);
     }
     setenv("SDL_VIDEODRIVER", asked.c_str(), 1);
