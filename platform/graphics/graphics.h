@@ -176,7 +176,8 @@ int getmaxcolor(); // 15
 
 void setcolor(int color); // the drawing colour, 0-15
 int getcolor();
-void setbkcolor(int color); // palette entry 0; 0 (black) is the only one this adapter shows
+// The colour that pixels of colour 0 show. This adapter's palette is fixed, so it is only kept.
+void setbkcolor(int color);
 int getbkcolor();
 // The fill used by bar: pattern is a fill_patterns value, color 0-15.
 void setfillstyle(int pattern, int color);
