@@ -322,7 +322,7 @@ constexpr std::array<ServiceEntry, 256> services = [] {
     put(0x45, 0x46, int21_process);
     put(0x47, 0x47, int21_files);
     put(0x48, 0x4A, int21_memory);
-    put(0x4C, 0x4D, int21_process);
+    put(0x4B, 0x4D, int21_process);
     put(0x4E, 0x4F, int21_files);
     put(0x50, 0x51, int21_process);
     put(0x52, 0x52, list_of_lists);
@@ -552,6 +552,10 @@ void Dos::terminate_process(uint8_t code, TerminationKind kind) {
 
 void Dos::set_terminate_handler(std::function<void(const Termination&)> handler) {
     state_->terminate_handler = std::move(handler);
+}
+
+void Dos::set_exec_handler(std::function<DosError(const ExecRequest&)> handler) {
+    state_->exec_handler = std::move(handler);
 }
 
 std::optional<Termination> Dos::last_termination() const {

@@ -32,8 +32,16 @@
 //      switches back to the loader and never returns to the program. A handler that returns
 //      (or none) lets the INT 21h call return to its caller; last_termination() then tells what
 //      happened, so a test can drive a process without a coroutine.
-// Exec of a second program (4Bh), terminate-and-stay-resident (31h) and the idle interrupt while
-// console input waits come with the resident kernel's work; the code marks where each goes.
+//
+// Exec (4Bh 00h): DOS reads the program's name, its command tail and the environment to copy
+// (the caller's block, or the parent's), and hands them to the exec handler set with
+// set_exec_handler(): the loader finds the program on the machine's disk, creates its process
+// (create_process, with the caller as parent) and runs it on a stack of its own until it ends
+// or stays resident. The caller then finds its PSP, DTA and vectors 22h-24h as they were, and
+// the child's code for 4Dh. While the child runs, the caller's 4Bh call is not counted in InDOS.
+// Terminate and stay resident (31h) cuts the program's block to the paragraphs in DX (at least
+// 6) and ends the process without freeing its memory or closing its files; the loader keeps its
+// stack.
 //
 // Critical errors: a create (also over an existing file), write or delete whose BIOS disk write
 // fails (the drive's fault, pc::bios::set_disk_fault) calls INT 24h with AH = bit 0 write,
@@ -113,6 +121,14 @@ struct NewProgram {
     uint16_t paragraphs =
         0; // block for PSP and program, at least 16; 0: the largest free block,
            // as DOS gives it to an EXE that asks for all (a run-time shrinks it with 4Ah)
+    uint16_t min_paragraphs = 0; // with paragraphs 0: what the image needs at least, or no memory
+};
+
+// What exec hands the loader: the name as the caller gave it ("C:\TV_DEMO.EXE", "tunlab") and
+// the process to create (its name, tail and environment filled in; paragraphs 0).
+struct ExecRequest {
+    std::string path;
+    NewProgram program;
 };
 
 struct CreatedProcess {
@@ -150,6 +166,10 @@ class Dos {
     // Ends the current process as 4Ch does (used by 4Ch, 00h, INT 20h and the Ctrl-C default).
     void terminate_process(uint8_t code, TerminationKind kind);
     void set_terminate_handler(std::function<void(const Termination&)> handler);
+    // Runs a program for 4Bh 00h; returns none once it has ended or gone resident, or the error
+    // for the caller (file_not_found: not on the disk; insufficient_memory). Without one, every
+    // exec fails with file_not_found.
+    void set_exec_handler(std::function<DosError(const ExecRequest&)> handler);
     std::optional<Termination> last_termination() const;
 
     // Every byte the program hands DOS for standard output (handle 1 on CON, functions 02h,

@@ -202,7 +202,13 @@ CreatedProcess create_process(Dos::State& st, const NewProgram& program) {
     if (e.error != DosError::none) return {0, 0, e.error};
 
     uint16_t paragraphs = program.paragraphs;
-    if (paragraphs == 0) paragraphs = arena_allocate(st, 0xFFFF, parent).largest;
+    if (paragraphs == 0) {
+        paragraphs = arena_allocate(st, 0xFFFF, parent).largest;
+        if (paragraphs < program.min_paragraphs) {
+            (void)arena_free(st, e.segment);
+            return {0, 0, DosError::insufficient_memory};
+        }
+    }
     paragraphs = std::max(paragraphs, psp::paragraphs);
     const ArenaResult p = arena_allocate(st, paragraphs, parent);
     if (p.error != DosError::none) {
@@ -282,9 +288,83 @@ void terminate_process(Dos::State& st, uint8_t code, TerminationKind kind) {
     }
 }
 
+namespace {
+
+// The environment block at seg: its strings up to the empty one; nullopt when it does not end
+// within DOS's limit.
+std::optional<std::vector<std::string>> environment_strings(Dos::State& st, uint16_t seg) {
+    std::vector<std::string> strings;
+    std::string s;
+    for (uint32_t i = 0; i < max_environment_bytes; ++i) {
+        const char c = static_cast<char>(st.m.mem.read8(Dos::State::lin(seg, 0) + i));
+        if (c != '\0') {
+            s.push_back(c);
+            continue;
+        }
+        if (s.empty()) return strings;
+        strings.push_back(std::move(s));
+        s.clear();
+    }
+    return std::nullopt;
+}
+
+// 4Bh 00h: DS:DX the program's name, ES:BX the parameter block (environment segment, 0 for the
+// parent's; far pointer to the command tail; two FCBs, which nothing here reads).
+void exec(Dos::State& st, Regs& r) {
+    if (r.al() != 0x00) return st.fail(r, DosError::invalid_function); // load only, overlay
+    std::string path;
+    for (uint16_t i = 0;; ++i) {
+        if (i == 128) return st.fail(r, DosError::path_not_found);
+        const char c = static_cast<char>(st.r8(r.ds, static_cast<uint16_t>(r.dx + i)));
+        if (c == '\0') break;
+        path.push_back(c);
+    }
+    const uint16_t parent = st.current_psp();
+    uint16_t env = st.r16(r.es, r.bx);
+    if (env == 0) env = st.r16(parent, psp::environment);
+    const FarPtr tail_at = FarPtr::from_raw(st.r32(r.es, static_cast<uint16_t>(r.bx + 2)));
+    const uint8_t tail_length = st.m.mem.read8(tail_at.linear());
+    // The tail and its CR must fit the PSP's 128 bytes.
+    if (tail_length > max_tail) return st.fail(r, DosError::invalid_format);
+
+    ExecRequest request;
+    request.path = path;
+    if (env != 0) {
+        std::optional<std::vector<std::string>> strings = environment_strings(st, env);
+        if (!strings) return st.fail(r, DosError::invalid_environment);
+        request.program.environment = std::move(*strings);
+    }
+    for (uint8_t i = 0; i < tail_length; ++i)
+        request.program.command_tail.push_back(
+            static_cast<char>(st.m.mem.read8(tail_at.linear() + 1u + i)));
+    if (!st.exec_handler) return st.fail(r, DosError::file_not_found);
+
+    // The child runs outside this call: InDOS goes down for it and comes back up after it.
+    const FarPtr dta = st.dta();
+    Dos::State::Call* const call = st.call;
+    if (call != nullptr && !call->indos_lowered) {
+        st.lower_indos();
+        call->indos_lowered = true;
+    }
+    const std::function<DosError(const ExecRequest&)> handler = st.exec_handler;
+    const DosError error = handler(request);
+    st.call = call;
+    if (call != nullptr) {
+        st.raise_indos();
+        call->indos_lowered = false;
+    }
+    st.set_current_psp(parent);
+    st.set_dta(dta);
+    if (error != DosError::none) return st.fail(r, error);
+    Dos::State::succeed(r);
+}
+
+} // namespace
+
 void int21_process(Dos::State& st, Regs& r) {
     switch (r.ah()) {
     case 0x00: return terminate_process(st, 0, TerminationKind::normal);
+    case 0x4B: return exec(st, r);
     case 0x4C: return terminate_process(st, r.al(), TerminationKind::normal);
     case 0x31: {
         // The program's block keeps DX paragraphs (DOS keeps at least 6) and gives the rest

@@ -131,6 +131,7 @@ struct Dos::State {
     };
     std::vector<InstalledVector> installed_vectors;
     std::function<void(const Termination&)> terminate_handler;
+    std::function<DosError(const ExecRequest&)> exec_handler;
     std::function<void(OutputStream, const uint8_t*, std::size_t)> output_hook;
     std::optional<Termination> last_termination;
     uint16_t root_psp = 0;
@@ -224,7 +225,7 @@ std::optional<uint16_t> free_handle(Dos::State& st);
 void set_handle(Dos::State& st, uint16_t h, uint8_t index);
 // Closes handle h of the current PSP; false when it is not open.
 bool close_handle(Dos::State& st, uint16_t h);
-void int21_process(Dos::State& st, Regs& r); // 00h, 4Ch, 4Dh, 50h, 51h, 62h, 45h, 46h
+void int21_process(Dos::State& st, Regs& r); // 00h, 31h, 4Bh, 4Ch, 4Dh, 50h, 51h, 62h, 45h, 46h
 
 // Files (files.cpp).
 void int21_files(Dos::State& st, Regs& r); // 3Ch-43h, 4Eh, 4Fh, 57h, 5Ah, 5Bh, 41h, 44h ...

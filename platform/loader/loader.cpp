@@ -35,16 +35,9 @@ struct Loader::Program {
     std::unique_ptr<Coroutine> coroutine;
 };
 
-std::string dos_program_name(const std::string& name) {
-    std::string out;
-    for (char c : name)
-        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    if (out.find('.') == std::string::npos) out += ".EXE";
-    return out;
-}
-
 Loader::Loader(Machine& m, dos::Dos& dos) : m_(m), dos_(dos) {
     dos_.set_terminate_handler([this](const dos::Termination& t) { on_terminate(t); });
+    dos_.set_exec_handler([this](const dos::ExecRequest& request) { return exec(request); });
     stacks_.owner = this;
     stacks_.resume = [](void* self, uint16_t psp) {
         return static_cast<Loader*>(self)->resume(psp);
@@ -55,6 +48,7 @@ Loader::Loader(Machine& m, dos::Dos& dos) : m_(m), dos_(dos) {
 
 Loader::~Loader() {
     dos_.set_terminate_handler(nullptr);
+    dos_.set_exec_handler(nullptr);
     (void)crt::set_resident_stacks(outer_stacks_);
     // Resident programs' stacks are cancelled (unwound) with the loader.
     for (auto& p : resident_)
@@ -136,31 +130,64 @@ void Loader::end_session(int status) {
 
 RunResult Loader::run(const ProgramRun& program) {
     if (session_ended_) return {RunOutcome::session_ended, session_status_};
-    auto p = std::make_unique<Program>();
-    p->name = program.name;
-    p->main = program.main;
-    const std::string dos_name = dos_program_name(program.name);
-    p->arg_text.push_back("C:\\" + dos_name);
+    dos::NewProgram process;
     std::string tail;
-    for (const std::string& a : program.args) {
-        p->arg_text.push_back(a);
+    for (const std::string& a : program.args)
         tail += " " + a;
-    }
     if (tail.size() > 126) tail.resize(126);
+    process.command_tail = tail;
+    process.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+    dos::DosError error = dos::DosError::none;
+    const RunResult result = start(program.name, program.main, program.args, process, error);
+    if (error != dos::DosError::none) {
+        std::fprintf(stderr, "pc: not enough memory to run %s\n",
+                     dos_program_name(program.name).c_str());
+        return {RunOutcome::not_run, 125};
+    }
+    return result;
+}
+
+dos::DosError Loader::exec(const dos::ExecRequest& request) {
+    const DiskProgram* found = disk_.find(request.path);
+    if (found == nullptr || found->main == nullptr) return dos::DosError::file_not_found;
+    // The arguments as a C start-up takes them from the command tail: words between blanks.
+    std::vector<std::string> args;
+    std::string word;
+    for (const char c : request.program.command_tail + " ") {
+        if (c != ' ' && c != '\t') {
+            word.push_back(c);
+        } else if (!word.empty()) {
+            args.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    dos::DosError error = dos::DosError::none;
+    const DiskProgram program = *found;
+    (void)start(program.name, program.main, args, request.program, error);
+    // A session that ended inside the child ends its parent as well.
+    if (session_ended_) end_session(session_status_);
+    return error;
+}
+
+RunResult Loader::start(const std::string& name, ProgramMain main,
+                        const std::vector<std::string>& args, dos::NewProgram process,
+                        dos::DosError& error) {
+    auto p = std::make_unique<Program>();
+    p->name = name;
+    p->main = main;
+    process.name = dos_program_name(name);
+    process.paragraphs = 0;
+    process.min_paragraphs = program_image_paragraphs;
+    p->arg_text.push_back("C:\\" + process.name);
+    for (const std::string& a : args)
+        p->arg_text.push_back(a);
     for (std::string& a : p->arg_text)
         p->argv.push_back(a.data());
     p->argv.push_back(nullptr);
 
-    dos::NewProgram process;
-    process.name = dos_name;
-    process.command_tail = tail;
-    process.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
-    process.paragraphs = 0;
     const dos::CreatedProcess created = dos_.create_process(process);
-    if (!created.ok()) {
-        std::fprintf(stderr, "pc: not enough memory to run %s\n", dos_name.c_str());
-        return {RunOutcome::not_run, 125};
-    }
+    error = created.error;
+    if (!created.ok()) return {RunOutcome::not_run, 0};
     p->psp = created.psp;
     p->runtime.psp = created.psp;
     p->runtime.transfer_segment = static_cast<uint16_t>(created.psp + 0x10);

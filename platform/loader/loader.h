@@ -25,8 +25,13 @@
 // PC_EXEC_LOG: one line per program run, "T NAME exit CODE" or "T NAME resident", T the machine
 // time in PIT input clocks.
 //
+// Exec: DOS's 4Bh hands the loader a program name, which it finds on the machine's disk (disk(),
+// see disk.h) and runs as a child of the calling program, on a stack of its own, with the same
+// switch; the call returns to the parent when the child has ended or gone resident.
+//
 // Errors: run() returns 125 with a message on standard error when DOS has no memory for the
-// program. Nothing throws out of the loader.
+// program; an exec gives the caller DOS's error (2: not on the disk, 8: no memory). Nothing
+// throws out of the loader.
 #pragma once
 
 #include <cstdint>
@@ -35,13 +40,12 @@
 #include <string>
 #include <vector>
 
+#include "disk.h"
 #include "platform/crt/runtime.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
-
-using ProgramMain = int (*)(int argc, char** argv);
 
 // The paragraphs a program's block keeps after start-up: PSP, the run-time's transfer buffer,
 // and the rest of a small model's image.
@@ -68,6 +72,8 @@ class Loader {
     Loader& operator=(const Loader&) = delete;
 
     void set_exec_log(std::FILE* log) { exec_log_ = log; } // not owned
+    // The programs an exec can start.
+    ProgramDisk& disk() { return disk_; }
 
     // Runs the program until it exits, goes resident, or the session ends.
     RunResult run(const ProgramRun& program);
@@ -84,6 +90,10 @@ class Loader {
 
   private:
     void on_terminate(const dos::Termination& t);
+    dos::DosError exec(const dos::ExecRequest& request);
+    // Creates the process and runs the program as far as it goes; error says why it did not run.
+    RunResult start(const std::string& name, ProgramMain main, const std::vector<std::string>& args,
+                    dos::NewProgram process, dos::DosError& error);
     // The switch: runs p's stack until it suspends or ends (true), or with cancel destroys it
     // (unwinding a suspended stack), inside p's context.
     bool enter(Program& p, bool cancel = false);
@@ -95,13 +105,11 @@ class Loader {
     Machine& m_;
     dos::Dos& dos_;
     std::FILE* exec_log_ = nullptr;
+    ProgramDisk disk_;
     Program* running_ = nullptr;
     std::vector<std::unique_ptr<Program>> resident_;
     bool session_ended_ = false;
     int session_status_ = 0;
 };
-
-// The DOS name of a program: "tv_demo" is "TV_DEMO.EXE".
-std::string dos_program_name(const std::string& name);
 
 } // namespace pc

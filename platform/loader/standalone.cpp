@@ -24,6 +24,7 @@ int run_standalone(const char* name, ProgramMain main, int argc, char** argv) {
         std::fprintf(stderr, "pc: %s\n", error.c_str());
         return 125;
     }
+    session->loader().disk().add(name, main);
     ProgramRun run;
     run.name = name;
     run.main = main;
