@@ -15,7 +15,10 @@
 #include "renderer.h"
 #include "scanner.h"
 #include "settings.h"
+#include "statements.h"
 #include "workfile.h"
+#include "workfile_reader.h"
+#include "workfile_writer.h"
 
 namespace kvad {
 namespace {
@@ -36,7 +39,9 @@ long read_number(const char* p) {
     return v;
 }
 
-const char* skip_equals(const char* p) { return *p == '=' ? p + 1 : p; }
+const char* skip_equals(const char* p) {
+    return *p == '=' ? p + 1 : p;
+}
 
 void take_value(int16_t& setting, const char* p, long lo, long hi) {
     const long v = read_number(skip_equals(p));
@@ -47,14 +52,9 @@ void take_value(int16_t& setting, const char* p, long lo, long hi) {
 bool apply_option(const char* arg) {
     const char* p = arg + 1;
     switch (*p) {
-    case '\0':
-        return true;  // "-" alone
-    case 'b':
-        take_value(settings.block_cols, p + 1, 6, 99);
-        return true;
-    case 'c':
-        settings.drop_trailing_comments = false;
-        return true;
+    case '\0': return true; // "-" alone
+    case 'b': take_value(settings.block_cols, p + 1, 6, 99); return true;
+    case 'c': settings.drop_trailing_comments = false; return true;
     case 'e':
         ++p;
         if (*p == 'a') {
@@ -78,24 +78,15 @@ bool apply_option(const char* arg) {
             settings.squeeze_string_blanks = false;
         }
         return true;
-    case 'p':
-        take_value(settings.page_cols, p + 1, 10, 999);
-        return true;
-    case 't':
-        settings.trace = true;
-        return true;
-    case 'v':
-        settings.quiet = true;
-        return true;
-    case 'w':
-        settings.keep_work_file = true;
-        return true;
+    case 'p': take_value(settings.page_cols, p + 1, 10, 999); return true;
+    case 't': settings.trace = true; return true;
+    case 'v': settings.quiet = true; return true;
+    case 'w': settings.keep_work_file = true; return true;
     case 'x':
         settings.page_start_control.clear();
         settings.page_end_control.clear();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -128,7 +119,7 @@ bool open_source() {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string derived_name(const std::string& source, const char* extension) {
     std::string name = source.substr(0, source.find('.')) + extension;
@@ -171,6 +162,11 @@ int run_passes() {
 
     cssrcaly();
     source_file.close();
+    if (stopping()) {
+        ::close(work_fd); // the work file stays as far as it was written
+        work_fd = -1;
+        return stop_code;
+    }
 
     if (run_status != status_running) {
         ::close(work_fd);
@@ -199,6 +195,12 @@ int run_passes() {
     }
 
     cscrenas(output_fd);
+    if (stopping()) {
+        ::close(work_fd); // both files stay as far as they were written
+        work_fd = -1;
+        ::close(output_fd);
+        return stop_code;
+    }
 
     ::close(work_fd);
     work_fd = -1;
@@ -210,6 +212,7 @@ int run_passes() {
     if (pages >= 2 && pages <= 10) {
         print_info(5, static_cast<int>(pages));
         split_pages();
+        if (stopping()) return stop_code;
     }
 
     print_info(6, output_name.c_str());
@@ -217,7 +220,20 @@ int run_passes() {
     return 0;
 }
 
-}  // namespace
+} // namespace
+
+void reset() {
+    reset_settings();
+    stop_code = 0;
+    reset_statements();
+    reset_scanner();
+    reset_recognizer();
+    reset_work_writer();
+    reset_work_reader();
+    reset_layout();
+    reset_renderer();
+    source_known = false;
+}
 
 int run_driver() {
     const int result = run_passes();
@@ -227,6 +243,7 @@ int run_driver() {
 }
 
 int kvad_main(int argc, char** argv) {
+    reset();
     if (argc <= 1) {
         print_info(1);
         print_info(4);
@@ -251,8 +268,9 @@ int kvad_main(int argc, char** argv) {
     }
     if (!settings.quiet) print_info(1);
     const int result = run_driver();
+    if (stopping()) return stop_code; // ended inside a pass: no closing line
     if (!settings.quiet) print_info(run_status == status_stopped ? 2 : 3);
     return result;
 }
 
-}  // namespace kvad
+} // namespace kvad

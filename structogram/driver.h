@@ -6,10 +6,17 @@
 
 namespace kvad {
 
-// The whole program: parses the arguments, runs the driver and returns the exit code.
+// The whole program: puts all state back to its start (reset), parses the arguments, runs the
+// driver and returns the exit code.
 int kvad_main(int argc, char** argv);
 
-// Runs the passes on source_name with the current settings; returns the exit code.
+// Puts all of kvad's state back to where the program starts: settings, names, run status and a
+// stop, the statement table's alternatives, the scanner, the recognizer, the work file's writer
+// and reader, the layout, the renderer, and the identity of the source.
+void reset();
+
+// Runs the passes on source_name with the current settings; returns the exit code. A failure
+// that stops the run inside a pass returns stop_code.
 int run_driver();
 
 // The name of the derived file: source_name up to its first "." followed by extension, cut at
@@ -20,4 +27,4 @@ std::string derived_name(const std::string& source, const char* extension);
 // never created over the source: such a creation fails with EEXIST.
 bool same_file_as_source(const std::string& name);
 
-}  // namespace kvad
+} // namespace kvad

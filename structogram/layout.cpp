@@ -28,6 +28,10 @@ int16_t node_width(int16_t loops, int16_t columns, int16_t empties) {
                        int64_t{empties} * settings.empty_cols);
 }
 
+void reset_layout() {
+    content_width = pages = line_width = 0;
+}
+
 bool page_setup(int16_t loops, int16_t columns, int16_t empties) {
     content_width = node_width(loops, columns, empties);
     if (content_width == 0) {

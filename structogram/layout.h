@@ -21,6 +21,9 @@ extern int16_t content_width;
 extern int16_t pages;
 extern int16_t line_width;
 
+// Clears the results of the page set-up (part of reset).
+void reset_layout();
+
 // The page set-up on the root's counters: content_width, pages and line_width. When no structure
 // was closed (content_width 0) it prints error_text 12, sets run_status to 1 and returns false.
 bool page_setup(int16_t loops, int16_t columns, int16_t empties);

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace kvad {
 namespace {
@@ -69,7 +68,7 @@ void print_formatted(const std::string& text, va_list args) {
     std::fputc('\n', stdout);
 }
 
-}  // namespace
+} // namespace
 
 std::string info_text(int n) {
     if (n >= 1 && n < static_cast<int>(info_texts.size())) return info_texts[n];
@@ -85,7 +84,7 @@ std::string error_text(int n) {
 
 void print_info(int n, ...) {
     const std::string text = info_text(n);
-    if (n == 4) {  // the usage text has no placeholders and is longer than the buffer
+    if (n == 4) { // the usage text has no placeholders and is longer than the buffer
         std::fputs(text.c_str(), stdout);
         std::fputc('\n', stdout);
         return;
@@ -96,6 +95,13 @@ void print_info(int n, ...) {
     va_end(args);
 }
 
+void print_text(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    print_formatted(format, args);
+    va_end(args);
+}
+
 void print_error(int n, ...) {
     va_list args;
     va_start(args, n);
@@ -103,10 +109,15 @@ void print_error(int n, ...) {
     va_end(args);
 }
 
-void fatal_io(const char* operation, int error_number) {
-    print_error(6, operation, error_number);
-    std::fflush(stdout);
-    std::exit(255);
+int stop_code = 0;
+
+void stop(int exit_code) {
+    if (stop_code == 0) stop_code = exit_code;
 }
 
-}  // namespace kvad
+void fatal_io(const char* operation, int error_number) {
+    print_error(6, operation, error_number);
+    stop(255);
+}
+
+} // namespace kvad

@@ -98,18 +98,25 @@ void close_page_files() {
     }
 }
 
-[[noreturn]] void fail(const char* operation, int error_number, int text, int exit_code) {
+// Reports a failure of the rearrangement and stops the run with exit_code.
+void fail(const char* operation, int error_number, int text, int exit_code) {
     close_page_files();
     print_error(6, operation, error_number);
     print_error(text);
-    std::fflush(stdout);
-    std::exit(exit_code);
+    stop(exit_code);
+}
+
+// Removes page files first to last - 1.
+void remove_page_files(int first, int last) {
+    for (int i = first; i < last; ++i)
+        std::remove(page_file_name(i).c_str());
 }
 
 // Cuts one row of the structogram file into its pages. As text (without CR bytes) the row is
 // text_size characters long, its newline included when it has one; its characters before the
-// newline are at row.
+// newline are at row. A write that fails stops the run; nothing more is written then.
 void cut_row(const char* row, std::size_t text_size, bool has_newline, int page_count) {
+    if (stopping()) return;
     const auto page_cols = static_cast<std::size_t>(settings.page_cols);
     if (text_size <= page_cols) return; // the closing control byte alone, or a stray short line
     std::size_t p = 0;
@@ -120,7 +127,10 @@ void cut_row(const char* row, std::size_t text_size, bool has_newline, int page_
         page_writer& page = page_writers[static_cast<std::size_t>(i)];
         const bool ok = p < size ? page.put_line(row + p, std::min(page_cols, size - p))
                                  : page.put_line("  ", 2);
-        if (!ok) fail("write", errno, 14, 3);
+        if (!ok) {
+            fail("write", errno, 14, 3);
+            return;
+        }
         p += page_cols;
     }
 }
@@ -136,7 +146,7 @@ class row_reader {
 
     void run() {
         std::size_t kept = 0; // bytes of an unfinished line at the start of in_
-        for (;;) {
+        while (!stopping()) {
             const ssize_t got = ::read(fd_, in_.data() + kept, in_.size() - kept);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
@@ -282,7 +292,10 @@ void split_pages() {
     if (page_count < 2 || page_count > max_split_pages) return;
 
     const int structogram = open_for_reading(output_name);
-    if (structogram < 0) fail("fopen", errno, 13, 254);
+    if (structogram < 0) {
+        fail("fopen", errno, 13, 254);
+        return;
+    }
 
     for (int i = 0; i < page_count; ++i) {
         const std::string name = page_file_name(i);
@@ -290,6 +303,7 @@ void split_pages() {
         if (same_file_as_source(name)) {
             ::close(structogram);
             fail("fopen", EEXIST, 14, 3);
+            return;
         }
         page_writer& w = page_writers[static_cast<std::size_t>(i)];
         w.fd = open_for_writing(name);
@@ -297,6 +311,7 @@ void split_pages() {
             const int error_number = errno;
             ::close(structogram);
             fail("fopen", error_number, 14, 3);
+            return;
         }
         w.buffer.resize(page_buffer_size);
         w.used = 0;
@@ -307,7 +322,7 @@ void split_pages() {
         reader.run();
     }
     ::close(structogram);
-    for (int i = 0; i < page_count; ++i) {
+    for (int i = 0; i < page_count && !stopping(); ++i) {
         page_writer& w = page_writers[static_cast<std::size_t>(i)];
         const bool ok = w.flush();
         const int error_number = errno;
@@ -316,25 +331,50 @@ void split_pages() {
         std::vector<char>().swap(w.buffer);
         if (!ok || !closed) fail("write", ok ? errno : error_number, 14, 3);
     }
+    if (stopping()) {
+        // The structogram file is still whole and unsplit; the page files are incomplete.
+        close_page_files();
+        remove_page_files(0, page_count);
+        return;
+    }
 
     rewritten_file out;
     out.fd = ::open(output_name.c_str(), O_WRONLY | O_CREAT, 0666);
-    if (out.fd < 0) fail("fopen", errno, 13, 254);
+    if (out.fd < 0) {
+        fail("fopen", errno, 13, 254);
+        return;
+    }
     std::array<int, max_split_pages> page_fds{};
     page_fds.fill(-1);
+    const auto close_pages = [&page_fds]() {
+        for (int& fd : page_fds) {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
+    };
     for (int i = 0; i < page_count; ++i) {
         page_fds[static_cast<std::size_t>(i)] = open_for_reading(page_file_name(i));
         if (page_fds[static_cast<std::size_t>(i)] < 0) {
             const int error_number = errno;
             out.cut();
+            ::close(out.fd);
+            close_pages();
             fail("fopen", error_number, 14, 3);
+            return;
         }
     }
 
-    bool ok = out.put_text(settings.page_break_control);
+    // Pages wholly in the structogram file so far; the file's length after the last of them.
+    int pages_done = 0;
+    off_t pages_done_end = 0;
+    bool ok = true;
     for (int i = 0; i < page_count && ok; ++i) {
-        if (i > 0) ok = out.put_text(settings.page_break_control);
-        ok = ok && append_page(out, page_fds[static_cast<std::size_t>(i)]);
+        ok = out.put_text(settings.page_break_control) &&
+             append_page(out, page_fds[static_cast<std::size_t>(i)]);
+        if (ok) {
+            pages_done = i + 1;
+            pages_done_end = out.written;
+        }
     }
     ok = ok && out.put_text(settings.page_end_control);
     int error_number = errno;
@@ -342,12 +382,37 @@ void split_pages() {
         ok = false;
         error_number = errno;
     }
-    if (::close(out.fd) != 0 || !ok) fail("write", ok ? errno : error_number, 13, 254);
-
-    for (int i = 0; i < page_count; ++i) {
-        ::close(page_fds[static_cast<std::size_t>(i)]);
-        std::remove(page_file_name(i).c_str());
+    if (::close(out.fd) != 0 && ok) {
+        ok = false;
+        error_number = errno;
     }
+    close_pages();
+    if (ok) {
+        remove_page_files(0, page_count);
+        return;
+    }
+
+    // The rearranged file could not be written whole: it keeps the pages that it holds whole,
+    // and the page files of the others, now their one copy, stay.
+    print_error(6, "write", error_number);
+    print_error(13);
+    if (::truncate(output_name.c_str(), pages_done_end) != 0) pages_done = 0;
+    if (pages_done < page_count) {
+        const int first = pages_done + 1;
+        const std::string first_file = page_file_name(first - 1);
+        if (first == page_count)
+            print_text("Structogramm file '%s' is incomplete: page %d is only in '%s'",
+                       output_name.c_str(), first, first_file.c_str());
+        else
+            print_text("Structogramm file '%s' is incomplete: pages %d to %d are only in '%s' to "
+                       "'%s'",
+                       output_name.c_str(), first, page_count, first_file.c_str(),
+                       page_file_name(page_count - 1).c_str());
+    } else {
+        print_text("Structogramm file '%s' is incomplete", output_name.c_str());
+    }
+    remove_page_files(0, pages_done);
+    stop(254);
 }
 
 } // namespace kvad

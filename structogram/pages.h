@@ -3,7 +3,9 @@
 
 namespace kvad {
 
-// Called with the structogram file closed. Failures print their lines and end the program.
+// Called with the structogram file closed. A failure prints its lines and stops the run (see
+// stop in messages.h). When the rearranged file cannot be written whole, it keeps the pages it
+// holds whole, the page files of the other pages stay, and a line names them.
 void split_pages();
 
-}  // namespace kvad
+} // namespace kvad

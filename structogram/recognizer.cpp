@@ -96,17 +96,19 @@ void write_part(uint8_t kind) {
     write_part_record(part_kind, *top().stmt, *current_statement);
 }
 
-[[noreturn]] void out_of_memory() {
+// No node can be had: the work file stays as far as it was written, and the run stops.
+void out_of_memory() {
     print_error(10, "malloc", ENOMEM);
     run_status = status_out_of_memory;
-    std::fflush(stdout);
-    flush_work_file(); // the work file stays as far as it was written
-    std::exit(255);
+    flush_work_file();
+    stop(255);
 }
 
-// Puts a node on the stack.
-void obtain_node(const struct_node& n) {
-    if (!nodes.push(n)) out_of_memory();
+// Puts a node on the stack; false (and the run stopped) when no memory can be had.
+bool obtain_node(const struct_node& n) {
+    if (nodes.push(n)) return true;
+    out_of_memory();
+    return false;
 }
 
 void push_node(uint8_t state, uint8_t allowed) {
@@ -115,7 +117,7 @@ void push_node(uint8_t state, uint8_t allowed) {
     fresh.stmt = current_statement;
     fresh.record_pos = work_pos;
     fresh.line = line_number;
-    obtain_node(fresh);
+    if (!obtain_node(fresh)) return; // the run stops; the stack stays as it was
     struct_node& n = top();
     write_node(n);
     n.state = state;
@@ -404,6 +406,8 @@ void handle_statement(statement* s) {
     }
 }
 
+} // namespace
+
 void reset_recognizer() {
     nodes.clear();
     pending_check = false;
@@ -412,8 +416,6 @@ void reset_recognizer() {
     brace_depth = 0;
     part_kind = 0;
 }
-
-} // namespace
 
 int test_open_brace(statement& s) {
     if (in_initializer) {
@@ -622,8 +624,6 @@ int test_nest_end(statement&) {
 }
 
 void cssrcaly() {
-    reset_recognizer();
-    reset_scanner();
     start_work_writer();
 
     // The root stands for the whole source and is never closed.
@@ -632,11 +632,11 @@ void cssrcaly() {
     root.record_pos = 0;
     root.next_part_pos = -1; // FFFFFFFFh
     root.allowed = allow_starts;
-    obtain_node(root);
+    if (!obtain_node(root)) return;
     write_node(root);
 
     bool again = false;
-    for (;;) {
+    while (!stopping()) {
         const bool armed = pending_check;
         if (!again) {
             if (line_buffer[static_cast<std::size_t>(cursor)] == '\0') read_source_line();
@@ -663,6 +663,7 @@ void cssrcaly() {
         }
     }
 
+    if (stopping()) return;
     // A source may end with a complete then part: the if closes as it would at any other token.
     if (pending_check && top().then_complete) {
         trace_line(pending_by_semicolon ? "cssidori : test_else_end\n"

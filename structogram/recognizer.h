@@ -14,6 +14,9 @@ namespace kvad {
 // structure was still open at the end of the source; out of memory it ends the program.
 void cssrcaly();
 
+// Empties the nesting stack and puts the recognizer's state back to its start (part of reset).
+void reset_recognizer();
+
 // Test hooks (0 accepts the record, non-zero rejects it).
 int test_open_brace(statement& s);
 int test_close_brace(statement& s);
@@ -31,4 +34,4 @@ int test_contx_end(statement& s);
 int test_contx_stme(statement& s);
 int test_nest_end(statement& s);
 
-}  // namespace kvad
+} // namespace kvad

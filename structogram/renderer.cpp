@@ -24,7 +24,8 @@ namespace kvad {
 
 namespace {
 
-std::size_t row_cache_budget = std::size_t{2} << 20;
+constexpr std::size_t default_row_cache_budget = std::size_t{2} << 20;
+std::size_t row_cache_budget = default_row_cache_budget;
 
 // Frame flags.
 constexpr uint8_t rule_drawn = 0x01;
@@ -111,7 +112,8 @@ class render_pass {
     void draw_case_row();
     void structure_record();
     void part_record();
-    [[noreturn]] void internal_error(const char* text);
+    void internal_error(const char* text);
+    void out_of_memory();
 
     int out_fd_;
     // Frames are obtained in blocks of 100.
@@ -147,12 +149,18 @@ void render_pass::write_row() {
 }
 
 void render_pass::write_control(const std::string& s, bool at_start) {
-    if (s.empty()) return;
-    if (::lseek(out_fd_, 0, at_start ? SEEK_SET : SEEK_END) < 0) fatal_io("lseek", errno);
+    if (s.empty() || stopping()) return;
+    if (::lseek(out_fd_, 0, at_start ? SEEK_SET : SEEK_END) < 0) {
+        fatal_io("lseek", errno);
+        return;
+    }
     for (std::size_t written = 0; written < s.size();) {
         const ssize_t done = ::write(out_fd_, s.data() + written, s.size() - written);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) fatal_io("write-2", done < 0 ? errno : ENOSPC);
+        if (done <= 0) {
+            fatal_io("write-2", done < 0 ? errno : ENOSPC);
+            return;
+        }
         written += static_cast<std::size_t>(done);
     }
     header_len_ += static_cast<int32_t>(s.size());
@@ -289,12 +297,15 @@ void render_pass::push_frame(uint16_t statement_id) {
     g.start_row = current_row_;
     g.reach_row = f.reach_row;
     g.flags = (f.flags & rule_drawn) != 0 ? rule_drawn : rule_pending;
-    if (!frames_.push(g)) {
-        print_error(10, "malloc", 0);
-        run_status = status_out_of_memory;
-        cache_.flush();
-        std::exit(255);
-    }
+    if (!frames_.push(g)) out_of_memory();
+}
+
+// No frame can be had: the rows drawn so far go to the file, and the run stops.
+void render_pass::out_of_memory() {
+    print_error(10, "malloc", 0);
+    run_status = status_out_of_memory;
+    cache_.flush();
+    stop(255);
 }
 
 void render_pass::pop_frame() {
@@ -341,6 +352,7 @@ void render_pass::push_side_frame(uint16_t statement_id) {
     g.inner_width = narrow(g.width - 3);
     g.flags |= rule_drawn;
     push_frame(statement_id); // obtains the frame; its contents are the copy made above
+    if (stopping()) return;
     cur() = g;
     current_row_ = g.start_row;
 }
@@ -502,11 +514,12 @@ void render_pass::part_record() {
     }
 }
 
+// A work record that the analysis pass cannot have written: the rows drawn so far go to the
+// file, and the run stops.
 void render_pass::internal_error(const char* text) {
     cache_.flush();
     std::fputs(text, stdout);
-    std::fflush(stdout);
-    std::exit(255);
+    stop(255);
 }
 
 void render_pass::run() {
@@ -535,9 +548,12 @@ void render_pass::run() {
     root_frame.inner_left = narrow(left_margin + text_indent);
     root_frame.inner_width = narrow(root_frame.width - text_indent - right_gap);
     root_frame.flags = rule_pending;
-    if (!frames_.push(root_frame)) return;
+    if (!frames_.push(root_frame)) {
+        out_of_memory();
+        return;
+    }
 
-    while (next_type != record_end) {
+    while (next_type != record_end && !stopping()) {
         read_record();
         switch (current_type) {
         case record_text:
@@ -548,12 +564,17 @@ void render_pass::run() {
         default: std::fputs("cscrenas : Fehler Nummer 55", stdout);
         }
     }
+    if (stopping()) return;
     if (run_status == status_running && (cur().flags & rule_drawn) == 0) draw_rule();
     cache_.flush();
     if (run_status == status_running) write_control(settings.page_end_control, false);
 }
 
 } // namespace
+
+void reset_renderer() {
+    row_cache_budget = default_row_cache_budget;
+}
 
 void set_row_cache_budget(std::size_t bytes) {
     row_cache_budget = bytes;

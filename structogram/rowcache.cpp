@@ -45,14 +45,21 @@ row_cache::slot* row_cache::find(int32_t block) {
 }
 
 void row_cache::write_at(int64_t pos, const char* bytes, std::size_t n) {
+    if (stopping()) return;
     ++io_calls_;
-    if (::lseek(fd_, pos, SEEK_SET) < 0) fatal_io("lseek", errno);
+    if (::lseek(fd_, pos, SEEK_SET) < 0) {
+        fatal_io("lseek", errno);
+        return;
+    }
     // A short write is followed by one for the rest, which gives the reason (a full disk, a
     // file size limit); a write that takes nothing without a reason means the disk is full.
     while (n > 0) {
         const ssize_t done = ::write(fd_, bytes, n);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) fatal_io("write-1", done < 0 ? errno : ENOSPC);
+        if (done <= 0) {
+            fatal_io("write-1", done < 0 ? errno : ENOSPC);
+            return;
+        }
         bytes += done;
         n -= static_cast<std::size_t>(done);
     }
@@ -98,14 +105,17 @@ row_cache::slot& row_cache::take_slot(int32_t block) {
     const int on_disk =
         static_cast<int>(std::clamp<int32_t>(file_rows_ - first_row + 1, 0, rows_per_block_));
     s.first_valid = s.valid = on_disk;
-    if (on_disk > 0 && can_read_) {
+    if (on_disk > 0 && can_read_ && !stopping()) {
         ++io_calls_;
         const std::size_t n =
             static_cast<std::size_t>(on_disk) * static_cast<std::size_t>(line_width_);
-        if (::lseek(fd_, row_pos(first_row), SEEK_SET) < 0) fatal_io("lseek", errno);
         errno = 0;
-        const ssize_t got = ::read(fd_, s.data.data(), n);
-        if (got < 0 || static_cast<std::size_t>(got) != n) fatal_io("read", errno);
+        if (::lseek(fd_, row_pos(first_row), SEEK_SET) < 0) {
+            fatal_io("lseek", errno);
+        } else {
+            const ssize_t got = ::read(fd_, s.data.data(), n);
+            if (got < 0 || static_cast<std::size_t>(got) != n) fatal_io("read", errno);
+        }
         s.first_valid = 0;
     }
     last_ = &s;

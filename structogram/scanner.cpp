@@ -1,5 +1,6 @@
 #include "scanner.h"
 
+#include "messages.h"
 #include "settings.h"
 #include "workfile_writer.h"
 
@@ -20,9 +21,15 @@ uint8_t line_kinds = 0;
 
 namespace {
 
-char at(int pos) { return line_buffer[static_cast<std::size_t>(pos)]; }
-char here() { return at(cursor); }
-bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+char at(int pos) {
+    return line_buffer[static_cast<std::size_t>(pos)];
+}
+char here() {
+    return at(cursor);
+}
+bool is_blank_or_tab(char c) {
+    return c == ' ' || c == '\t';
+}
 
 void emit(char c, uint8_t kind) {
     put_char(c);
@@ -67,12 +74,17 @@ int match_name(const char* name) {
     const char* p = &line_buffer[static_cast<std::size_t>(cursor)];
     if (*p != name[0]) return -1;
     int i = 1;
-    while (name[i] != '\0' && p[i] == name[i]) ++i;
+    while (name[i] != '\0' && p[i] == name[i])
+        ++i;
     return name[i] == '\0' ? i : -1;
 }
 
-bool delimiter_before() { return cursor == 0 || (class_of(at(cursor - 1)) & DELIMITER) != 0; }
-bool escaped() { return cursor > 0 && at(cursor - 1) == escape_char; }
+bool delimiter_before() {
+    return cursor == 0 || (class_of(at(cursor - 1)) & DELIMITER) != 0;
+}
+bool escaped() {
+    return cursor > 0 && at(cursor - 1) == escape_char;
+}
 
 // The WHOLE_WORD and NOT_ESCAPED tests of a record whose name of len characters stands at cursor.
 bool word_and_escape_ok(const statement& s, int len) {
@@ -137,8 +149,8 @@ void comment_procedure() {
             // own goes out in one piece.
             const int start = cursor;
             const bool squeeze = settings.squeeze_comment_blanks;
-            for (char d = c; d != '\n' && d != '\0' && d != '\t' && d != comment_mark &&
-                             !(d == ' ' && squeeze);
+            for (char d = c;
+                 d != '\n' && d != '\0' && d != '\t' && d != comment_mark && !(d == ' ' && squeeze);
                  d = here())
                 ++cursor;
             if (emitted) {
@@ -155,7 +167,8 @@ void line_comment_procedure() {
     for (char c = here(); c != '\n' && c != '\0'; c = here()) {
         if (is_blank_or_tab(c) && settings.squeeze_comment_blanks) {
             if (emitted) emit(' ', output_blank);
-            while (is_blank_or_tab(here())) ++cursor;
+            while (is_blank_or_tab(here()))
+                ++cursor;
         } else {
             if (emitted) emit_comment_char(c);
             ++cursor;
@@ -194,10 +207,11 @@ void literal_procedure() {
     line_kinds |= line_has_text;
 }
 
-}  // namespace
+} // namespace
 
 void read_source_line() {
-    if (!source_file.read_line(line_buffer.data(), line_buffer_size)) {
+    // A stopped run reads no further: every loop of the scanner ends at the end of the source.
+    if (stopping() || !source_file.read_line(line_buffer.data(), line_buffer_size)) {
         end_of_source = true;
         return;
     }
@@ -293,7 +307,8 @@ void recognize() {
         if (len < 0) continue;
         if (s->match_flags != 0) {
             if (!word_and_escape_ok(*s, len)) continue;
-            if ((s->match_flags & TEST_HOOK) != 0 && s->hook != nullptr && s->hook(*s) != 0) continue;
+            if ((s->match_flags & TEST_HOOK) != 0 && s->hook != nullptr && s->hook(*s) != 0)
+                continue;
         }
         taken = s;
         taken_len = len;
@@ -321,12 +336,8 @@ bool match_closing() {
 
 void emit_text() {
     switch (current_statement->kind) {
-    case 41:
-        comment_procedure();
-        return;
-    case 42:
-        line_comment_procedure();
-        return;
+    case 41: comment_procedure(); return;
+    case 42: line_comment_procedure(); return;
     case 43:
     case 44:
         emit(here(), output_text);
@@ -334,18 +345,15 @@ void emit_text() {
         ++cursor;
         literal_procedure();
         return;
-    case 49:
-        ++cursor;
-        return;
-    default:
-        break;
+    case 49: ++cursor; return;
+    default: break;
     }
     const char c = here();
     if (is_blank_or_tab(c)) {
         squeeze_blanks();
         return;
     }
-    if (c == '\0') return;  // the end of the buffer: the main loop reads on
+    if (c == '\0') return; // the end of the buffer: the main loop reads on
     if ((class_of(c) & WORD_CHAR) != 0) {
         const int start = cursor;
         do {
@@ -363,7 +371,8 @@ void emit_text() {
 void squeeze_blanks() {
     bool blank = last_output != output_line_end;
     for (;;) {
-        while (is_blank_or_tab(here())) ++cursor;
+        while (is_blank_or_tab(here()))
+            ++cursor;
         if (here() != '\n') break;
         blank = false;
         if (!next_line_at_line_end(true)) break;
@@ -384,4 +393,4 @@ void reset_scanner() {
     line_kinds = 0;
 }
 
-}  // namespace kvad
+} // namespace kvad

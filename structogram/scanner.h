@@ -30,9 +30,9 @@ inline constexpr uint8_t line_has_text = 4;
 // The source, opened by the run driver.
 extern TextFile source_file;
 
-extern std::array<char, line_buffer_size> line_buffer;  // the current line, NUL-terminated
-extern int cursor;                                       // next character to handle
-extern int match_end;                                    // just after the text compared last
+extern std::array<char, line_buffer_size> line_buffer; // the current line, NUL-terminated
+extern int cursor;                                     // next character to handle
+extern int match_end;                                  // just after the text compared last
 extern statement* current_statement;
 // The record the search list gave for the token, before REDIRECT replaced it.
 extern statement* searched_statement;
@@ -58,7 +58,7 @@ void emit_text();
 // Reduces the run of blanks and line ends at cursor.
 void squeeze_blanks();
 
-// Puts the scanner state back to its start (the source file is left alone).
+// Puts the scanner state back to its start, the source file left alone (part of reset).
 void reset_scanner();
 
-}  // namespace kvad
+} // namespace kvad

@@ -16,4 +16,4 @@ void reset_settings() {
     output_name.clear();
 }
 
-}  // namespace kvad
+} // namespace kvad

@@ -56,12 +56,16 @@ struct statement {
     uint8_t level = 0;
     uint8_t kind = 0;
     uint8_t match_flags = 0;
-    bool after_hook = false;  // AFTER_HOOK
+    bool after_hook = false; // AFTER_HOOK
     const char* name = "";
     statement* alternative = nullptr;
     statement_hook hook = nullptr;
-    uint16_t id = 0;  // the statement identifier, filled in by statement_id
+    uint16_t id = 0; // the statement identifier, filled in by statement_id
 };
+
+// Clears the alternatives that the hooks set while running, as they are at the start (part of
+// reset).
+void reset_statements();
 
 // The 16-bit identifier of a record of the table, and the record of an identifier (nullptr for
 // an identifier that names no record).
@@ -75,15 +79,17 @@ inline constexpr uint8_t CONTROL_CHAR = 0x04;
 inline constexpr uint8_t LETTER = 0x02;
 inline constexpr uint8_t DIGIT = 0x01;
 extern const std::array<uint8_t, 256> char_class;
-inline uint8_t class_of(char c) { return char_class[static_cast<unsigned char>(c)]; }
+inline uint8_t class_of(char c) {
+    return char_class[static_cast<unsigned char>(c)];
+}
 
 // The null statement of the root structure (identifier 0).
 extern statement st_null;
 
 // The search list, in the order the records are tried.
-extern statement st_open_brace, st_if, st_switch, st_for, st_while, st_do, st_close_brace,
-    st_elsif, st_else, st_case, st_default, st_comment, st_line_comment, st_char_literal,
-    st_string_literal, st_tab, st_assign, st_open_paren, st_close_paren, st_semicolon, st_blank;
+extern statement st_open_brace, st_if, st_switch, st_for, st_while, st_do, st_close_brace, st_elsif,
+    st_else, st_case, st_default, st_comment, st_line_comment, st_char_literal, st_string_literal,
+    st_tab, st_assign, st_open_paren, st_close_paren, st_semicolon, st_blank;
 inline constexpr int search_list_len = 21;
 extern const std::array<statement*, search_list_len> search_list;
 
@@ -93,4 +99,4 @@ extern statement st_block_begin, st_block_end, st_unrelated_end, st_loop_body, s
     st_skip, st_loop_end, st_loop_end_stmt, st_do_loop_end_stmt, st_condition_end, st_do_loop,
     st_then, st_while_loop, st_do_loop_condition, st_comment_end;
 
-}  // namespace kvad
+} // namespace kvad

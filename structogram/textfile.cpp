@@ -17,9 +17,13 @@ bool TextFile::open(const std::string& name, const char* mode) {
     return file_ != nullptr;
 }
 
-bool TextFile::open_read(const std::string& name) { return open(name, "rb"); }
+bool TextFile::open_read(const std::string& name) {
+    return open(name, "rb");
+}
 
-bool TextFile::open_write(const std::string& name) { return open(name, "wb"); }
+bool TextFile::open_write(const std::string& name) {
+    return open(name, "wb");
+}
 
 bool TextFile::read_line(char* buffer, int size) {
     if (file_ == nullptr || at_end_ || size < 1) return false;

@@ -14,8 +14,7 @@ inline constexpr char ctrl_z = 0x1a;
 
 // Hands the characters to put as text is written: the runs between newlines as they are, each
 // newline as CR LF. put(data, n) returns false on a write error, which ends the writing.
-template <typename Put>
-bool put_as_text(const char* text, std::size_t length, Put put) {
+template <typename Put> bool put_as_text(const char* text, std::size_t length, Put put) {
     std::size_t start = 0;
     while (start < length) {
         const void* found = std::memchr(text + start, '\n', length - start);
@@ -31,7 +30,7 @@ bool put_as_text(const char* text, std::size_t length, Put put) {
 }
 
 class TextFile {
-public:
+  public:
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -53,15 +52,15 @@ public:
     // Closes the file; false if a buffered write failed.
     bool close();
 
-private:
+  private:
     bool open(const std::string& name, const char* mode);
 
     std::FILE* file_ = nullptr;
-    bool at_end_ = false;  // a Ctrl-Z was read
+    bool at_end_ = false; // a Ctrl-Z was read
     // Reading goes through a buffer of its own, scanned without a call per character.
     std::vector<char> in_;
     std::size_t in_pos_ = 0;
     std::size_t in_len_ = 0;
 };
 
-}  // namespace kvad
+} // namespace kvad

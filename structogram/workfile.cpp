@@ -5,4 +5,4 @@ namespace kvad {
 int work_fd = -1;
 int32_t work_pos = 0;
 
-}  // namespace kvad
+} // namespace kvad

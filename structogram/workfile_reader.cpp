@@ -31,10 +31,10 @@ int32_t window_pos = 0;
 int window_len = 0;
 
 // Copies n bytes at work_pos into dest, refilling the window as needed. Returns the bytes copied
-// (fewer at the end of the file); a failing seek or read ends the program.
+// (fewer at the end of the file); a failing seek or read stops the run.
 int read_bytes(unsigned char* dest, int n) {
     int done = 0;
-    while (done < n) {
+    while (done < n && !stopping()) {
         const int32_t offset = work_pos - window_pos;
         if (offset >= 0 && offset < window_len) {
             const int take = std::min(n - done, window_len - offset);
@@ -43,9 +43,15 @@ int read_bytes(unsigned char* dest, int n) {
             work_pos += take;
             continue;
         }
-        if (::lseek(work_fd, work_pos, SEEK_SET) < 0) fatal_io("lseek", errno);
+        if (::lseek(work_fd, work_pos, SEEK_SET) < 0) {
+            fatal_io("lseek", errno);
+            break;
+        }
         const ssize_t got = ::read(work_fd, window.data(), window.size());
-        if (got < 0) fatal_io("read", errno);
+        if (got < 0) {
+            fatal_io("read", errno);
+            break;
+        }
         window_pos = work_pos;
         window_len = static_cast<int>(got);
         if (got == 0) break;
@@ -53,12 +59,21 @@ int read_bytes(unsigned char* dest, int n) {
     return done;
 }
 
+// Nothing more is read once the run stops: the record after the current one is the end.
+void no_next_record() {
+    next_type = record_end;
+    next_body_len = 0;
+}
+
 void take_next_header(const unsigned char* header) {
     const int length = get_u16(header);
     next_type = header[2];
-    // A record is 3 to 2000 bytes long; any other length means the file is damaged.
-    if (length < header_len_bytes || length > record_buffer_size) fatal_io("read", 0);
     next_body_len = static_cast<int16_t>(length - header_len_bytes);
+    // A record is 3 to 2000 bytes long; any other length means the file is damaged.
+    if (length < header_len_bytes || length > record_buffer_size) {
+        fatal_io("read", 0);
+        no_next_record();
+    }
 }
 
 } // namespace
@@ -67,13 +82,23 @@ const unsigned char* record_body() {
     return record_buffer.data();
 }
 
+void reset_work_reader() {
+    current_type = next_type = record_end;
+    current_body_len = next_body_len = 0;
+    current_record_pos = 0;
+    window_pos = 0;
+    window_len = 0;
+}
+
 void start_reading() {
     work_pos = 0;
     window_pos = 0;
     window_len = 0;
-    if (::lseek(work_fd, 0, SEEK_SET) < 0) fatal_io("lseek", errno);
-    next_type = record_end;
-    next_body_len = 0;
+    no_next_record();
+    if (::lseek(work_fd, 0, SEEK_SET) < 0) {
+        fatal_io("lseek", errno);
+        return;
+    }
     read_record();
     read_record();
 }
@@ -84,13 +109,21 @@ void read_record() {
     current_record_pos = work_pos - header_len_bytes;
     const int n = current_body_len + header_len_bytes;
     errno = 0;
-    if (read_bytes(record_buffer.data(), n) < n) fatal_io("read", errno);
+    if (read_bytes(record_buffer.data(), n) < n) {
+        if (!stopping()) fatal_io("read", errno);
+        no_next_record();
+        return;
+    }
     take_next_header(record_buffer.data() + current_body_len);
 }
 
 void reread_struct(int32_t pos) {
     work_pos = pos + header_len_bytes;
-    if (::lseek(work_fd, work_pos, SEEK_SET) < 0) fatal_io("lseek", errno);
+    if (stopping()) return;
+    if (::lseek(work_fd, work_pos, SEEK_SET) < 0) {
+        fatal_io("lseek", errno);
+        return;
+    }
     errno = 0;
     const ssize_t got = ::read(work_fd, record_buffer.data(), structure_body_len);
     if (got != structure_body_len) {
@@ -102,7 +135,7 @@ void reread_struct(int32_t pos) {
 
 void seek_work(int32_t pos) {
     work_pos = pos;
-    if (::lseek(work_fd, work_pos, SEEK_SET) < 0) fatal_io("lseek", errno);
+    if (!stopping() && ::lseek(work_fd, work_pos, SEEK_SET) < 0) fatal_io("lseek", errno);
 }
 
 } // namespace kvad

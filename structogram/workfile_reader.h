@@ -17,6 +17,9 @@ extern int32_t current_record_pos;
 // The record buffer: the current body, or the body read by reread_struct.
 const unsigned char* record_body();
 
+// Puts the reader back to its start: no record current, nothing read ahead (part of reset).
+void reset_work_reader();
+
 // Sets work_pos to 0 and reads the root record: its body is current afterwards.
 void start_reading();
 

@@ -29,12 +29,16 @@ constexpr int out_buffer_size = 128 * 1024;
 std::array<unsigned char, out_buffer_size> out_buffer{};
 int32_t out_pos = 0;
 
-// Writes all n bytes at position pos; a failure or a short write ends the program.
+// Writes all n bytes at position pos; a failure stops the run, and once it is stopped nothing
+// more is written.
 void write_at(int32_t pos, const unsigned char* data, int n) {
-    while (n > 0) {
+    while (n > 0 && !stopping()) {
         const ssize_t done = ::pwrite(work_fd, data, static_cast<std::size_t>(n), pos);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) fatal_io("write", done < 0 ? errno : ENOSPC);
+        if (done <= 0) {
+            fatal_io("write", done < 0 ? errno : ENOSPC);
+            return;
+        }
         data += done;
         pos += static_cast<int32_t>(done);
         n -= static_cast<int>(done);
@@ -47,7 +51,10 @@ int buffered() {
 
 // Appends n bytes (one whole record) at the end of the file; positions are 32-bit.
 void append(const unsigned char* data, int n) {
-    if (file_end > std::numeric_limits<int32_t>::max() - n) fatal_io("write", EFBIG);
+    if (file_end > std::numeric_limits<int32_t>::max() - n) {
+        if (!stopping()) fatal_io("write", EFBIG);
+        return;
+    }
     if (buffered() + n > out_buffer_size) flush_work_file();
     std::memcpy(out_buffer.data() + buffered(), data, static_cast<std::size_t>(n));
     file_end += n;
@@ -140,12 +147,22 @@ void write_end_record() {
     work_pos += header_len_bytes;
 }
 
+void reset_work_writer() {
+    work_fd = -1;
+    work_pos = 0;
+    pending = 0;
+    file_end = out_pos = 0;
+}
+
 void start_work_writer() {
     pending = 0;
     work_pos = 0;
+    file_end = out_pos = 0;
     const off_t end = ::lseek(work_fd, 0, SEEK_END);
-    if (end < 0) fatal_io("lseek", errno);
-    if (end > std::numeric_limits<int32_t>::max()) fatal_io("lseek", EFBIG);
+    if (end < 0 || end > std::numeric_limits<int32_t>::max()) {
+        fatal_io("lseek", end < 0 ? errno : EFBIG);
+        return;
+    }
     file_end = static_cast<int32_t>(end);
     out_pos = file_end;
 }

@@ -42,7 +42,10 @@ void write_end_record();
 // Writes the buffered records to the file; the file then holds every record written so far.
 void flush_work_file();
 
+// Puts the writer back to its start: no work file, nothing pending (part of reset).
+void reset_work_writer();
+
 // Starts writing the open work file: no pending text, work_pos 0, and the file's end looked up.
 void start_work_writer();
 
-}  // namespace kvad
+} // namespace kvad

@@ -1,7 +1,6 @@
 #include "kvad_harness.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -53,12 +52,15 @@ std::string read_file(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (f == nullptr) return bytes;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, n);
     std::fclose(f);
     return bytes;
 }
 
-bool file_exists(const std::string& name) { return std::filesystem::exists(name); }
+bool file_exists(const std::string& name) {
+    return std::filesystem::exists(name);
+}
 
 namespace {
 
@@ -79,12 +81,12 @@ std::string shown(const std::string& text) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> dump_work_file(const std::string& bytes) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     std::vector<std::string> lines;
-    std::map<int32_t, std::size_t> index_at;  // record position -> index in lines
+    std::map<int32_t, std::size_t> index_at; // record position -> index in lines
     std::vector<std::pair<std::size_t, int32_t>> nexts;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
@@ -94,8 +96,10 @@ std::vector<std::string> dump_work_file(const std::string& bytes) {
         }
         const uint16_t len = kvad::get_u16(b + pos);
         const uint8_t type = b[pos + 2];
-        const bool ok = (type == kvad::record_end && len == 3) || (type == kvad::record_text && len >= 4 && len <= 2000) ||
-                        (type == kvad::record_structure && len == 15) || (type == kvad::record_part && len == 8);
+        const bool ok = (type == kvad::record_end && len == 3) ||
+                        (type == kvad::record_text && len >= 4 && len <= 2000) ||
+                        (type == kvad::record_structure && len == 15) ||
+                        (type == kvad::record_part && len == 8);
         if (!ok || pos + len > bytes.size()) {
             std::ostringstream bad;
             bad << "BAD record type " << int{type} << " length " << len << " at " << pos;
@@ -106,15 +110,15 @@ std::vector<std::string> dump_work_file(const std::string& bytes) {
         const unsigned char* body = b + pos + 3;
         std::ostringstream s;
         switch (type) {
-        case kvad::record_end:
-            s << "E";
-            break;
+        case kvad::record_end: s << "E"; break;
         case kvad::record_text:
             s << "T " << shown(std::string(reinterpret_cast<const char*>(body), len - 3u));
             break;
         case kvad::record_structure: {
-            s << "S " << name_of(kvad::get_u16(body)) << ' ' << static_cast<int16_t>(kvad::get_u16(body + 6)) << ' '
-              << static_cast<int16_t>(kvad::get_u16(body + 8)) << ' ' << static_cast<int16_t>(kvad::get_u16(body + 10));
+            s << "S " << name_of(kvad::get_u16(body)) << ' '
+              << static_cast<int16_t>(kvad::get_u16(body + 6)) << ' '
+              << static_cast<int16_t>(kvad::get_u16(body + 8)) << ' '
+              << static_cast<int16_t>(kvad::get_u16(body + 10));
             const int32_t next = kvad::get_i32(body + 2);
             if (next == -1)
                 s << " next=-1";
@@ -123,8 +127,8 @@ std::vector<std::string> dump_work_file(const std::string& bytes) {
             break;
         }
         default:
-            s << 'P' << static_cast<int>(body[0]) << ' ' << name_of(kvad::get_u16(body + 1)) << " | "
-              << name_of(kvad::get_u16(body + 3));
+            s << 'P' << static_cast<int>(body[0]) << ' ' << name_of(kvad::get_u16(body + 1))
+              << " | " << name_of(kvad::get_u16(body + 3));
             break;
         }
         lines.push_back(s.str());
@@ -132,13 +136,15 @@ std::vector<std::string> dump_work_file(const std::string& bytes) {
     }
     for (const auto& [line, next] : nexts) {
         const auto it = index_at.find(next);
-        lines[line] += it == index_at.end() ? std::string(" next=BAD") : std::string(" next=#").append(std::to_string(it->second));
+        lines[line] += it == index_at.end()
+                           ? std::string(" next=BAD")
+                           : std::string(" next=#").append(std::to_string(it->second));
     }
     return lines;
 }
 
 analysis analyse(const std::string& source, const std::function<void()>& adjust) {
-    kvad::reset_settings();
+    kvad::reset();
     if (adjust) adjust();
     write_file("analysed.c", source);
     analysis a;
@@ -161,58 +167,21 @@ analysis analyse(const std::string& source, const std::function<void()>& adjust)
 }
 
 run_result run_kvad(const std::vector<std::string>& args) {
-    kvad::reset_settings();
     std::vector<std::string> storage;
     storage.emplace_back("kvad");
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& s : storage) argv.push_back(s.data());
+    for (auto& s : storage)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
     run_result r;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     r.exit_code = kvad::kvad_main(static_cast<int>(storage.size()), argv.data());
     std::fflush(stdout);
+    r.errors = testing::internal::GetCapturedStderr();
     r.output = testing::internal::GetCapturedStdout();
     return r;
 }
 
-}  // namespace kvad_harness
-
-namespace kvad_harness {
-
-namespace {
-
-std::string shell_quoted(const std::string& s) {
-    std::string q = "'";
-    for (const char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    q += '\'';
-    return q;
-}
-
-}  // namespace
-
-binary_result run_kvad_binary(const std::vector<std::string>& args) {
-    std::string command = shell_quoted(KVAD_BINARY);
-    for (const std::string& a : args) command.append(" ").append(shell_quoted(a));
-    command += " 2>kvad_stderr.txt";
-    binary_result r;
-    std::FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) {
-        ADD_FAILURE() << "popen failed";
-        return r;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.output.append(buffer, n);
-    const int status = ::pclose(p);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.errors = read_file("kvad_stderr.txt");
-    std::filesystem::remove("kvad_stderr.txt");
-    return r;
-}
-
-}  // namespace kvad_harness
+} // namespace kvad_harness

@@ -10,7 +10,7 @@ namespace kvad_harness {
 
 // A fresh directory that is removed again with everything in it.
 class temp_dir {
-public:
+  public:
     temp_dir();
     ~temp_dir();
     temp_dir(const temp_dir&) = delete;
@@ -18,20 +18,20 @@ public:
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     const std::string& dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_;
 };
 
 // A temp_dir that is the working directory while the object lives.
 class scratch_dir {
-public:
+  public:
     scratch_dir();
     ~scratch_dir();
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;
     const std::string& path() const { return dir_.dir(); }
 
-private:
+  private:
     temp_dir dir_;
     std::string old_cwd_;
 };
@@ -48,32 +48,23 @@ bool file_exists(const std::string& name);
 std::vector<std::string> dump_work_file(const std::string& bytes);
 
 struct analysis {
-    std::string output;                 // everything printed on standard output
-    std::vector<std::string> records;   // dump_work_file of the work file
-    std::string work_bytes;             // the work file as written
+    std::string output;               // everything printed on standard output
+    std::vector<std::string> records; // dump_work_file of the work file
+    std::string work_bytes;           // the work file as written
     int run_status = 0;
 };
 
 // Runs cssrcaly on source (written to a file in the current directory) with the settings as
-// reset_settings() leaves them, changed by adjust.
+// reset() leaves them, changed by adjust.
 analysis analyse(const std::string& source, const std::function<void()>& adjust = {});
 
 struct run_result {
-    std::string output;
+    std::string output; // standard output
+    std::string errors; // standard error
     int exit_code = 0;
 };
 
-// Runs kvad_main with the arguments (program name added) on fresh settings.
+// Runs kvad_main with the arguments (program name added).
 run_result run_kvad(const std::vector<std::string>& args);
 
-struct binary_result {
-    std::string output;  // standard output
-    std::string errors;  // standard error
-    int exit_code = -1;
-};
-
-// Runs the built kvad program with the arguments in the current directory, for the runs that end
-// the program from inside a pass.
-binary_result run_kvad_binary(const std::vector<std::string>& args);
-
-}  // namespace kvad_harness
+} // namespace kvad_harness

@@ -18,7 +18,7 @@ struct run_result {
 };
 
 run_result run_kvad(std::vector<std::string> args) {
-    kvad::reset_settings();
+    kvad::reset();
     args.insert(args.begin(), "kvad");
     std::vector<char*> argv;
     for (std::string& a : args)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver.h"
 #include "settings.h"
 
 namespace {
@@ -14,7 +15,7 @@ struct page_case {
 
 class Layout : public testing::Test {
   protected:
-    void SetUp() override { kvad::reset_settings(); }
+    void SetUp() override { kvad::reset(); }
 };
 
 TEST_F(Layout, PageSetUpChoosesThePagesThatHoldTheStructogramWithItsMargins) {

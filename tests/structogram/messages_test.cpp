@@ -17,7 +17,8 @@ TEST(Messages, ArgumentsArePrintedAsData) {
     testing::internal::CaptureStdout();
     kvad::print_error(15, "-%s%n");
     kvad::print_error(6, "creat", 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid parameter '-%s%n'\n'creat' error 02\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Invalid parameter '-%s%n'\n'creat' error 02\n");
 }
 
-}  // namespace
+} // namespace

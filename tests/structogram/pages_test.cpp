@@ -9,6 +9,7 @@
 
 #include "driver.h"
 #include "layout.h"
+#include "messages.h"
 #include "settings.h"
 #include "work_builder.h"
 
@@ -51,7 +52,7 @@ std::string rearranged(const std::vector<std::string>& rows, int page_count, int
 class Pages : public testing::Test {
   protected:
     void SetUp() override {
-        kvad::reset_settings();
+        kvad::reset();
         kvad::output_name = dir.path("prog.kvd");
         kvad::source_name = dir.path("prog.c");
         kvad_test::write_file(kvad::source_name, "int x;\n");
@@ -147,12 +148,12 @@ TEST_F(Pages, PageFileNamesFollowTheOutputName) {
         kvad_test::write_file(kvad::output_name, structogram_file(make_rows(1, 20)));
         // A directory named like the page file makes its creation fail and shows the name.
         std::filesystem::create_directory(c.first_page);
-        const auto run = [] {
-            ::dup2(2, 1);
-            kvad::split_pages();
-        };
-        EXPECT_EXIT(run(), testing::ExitedWithCode(3),
-                    "^'fopen' error 21\nStructogramm workfile cannot be opened\n$");
+        kvad::stop_code = 0;
+        testing::internal::CaptureStdout();
+        kvad::split_pages();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "'fopen' error 21\nStructogramm workfile cannot be opened\n");
+        EXPECT_EQ(kvad::stop_code, 3);
         std::filesystem::remove(c.first_page);
         std::filesystem::current_path(cwd);
     }
@@ -174,19 +175,16 @@ TEST_F(Pages, PageFileNeverReplacesTheSource) {
         if (c.link != nullptr) {
             ASSERT_EQ(::link(source.c_str(), dir.path(c.link).c_str()), 0);
         }
-        const auto run = [&source] {
-            ::dup2(2, 1);
-            std::string arg0 = "kvad";
-            std::string arg1 = source;
-            std::string arg2 = "-p10";
-            std::string arg3 = "-v";
-            char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
-            std::exit(kvad::kvad_main(4, argv));
-        };
-        EXPECT_EXIT(run(), testing::ExitedWithCode(3),
-                    "^Structogramm output width is 2 pages\n'fopen' error 17\nStructogramm "
-                    "workfile cannot be "
-                    "opened\n$");
+        std::string arg0 = "kvad";
+        std::string arg1 = source;
+        std::string arg2 = "-p10";
+        std::string arg3 = "-v";
+        char* argv[] = {arg0.data(), arg1.data(), arg2.data(), arg3.data(), nullptr};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(kvad::kvad_main(4, argv), 3);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Structogramm output width is 2 pages\n'fopen' error 17\nStructogramm "
+                  "workfile cannot be opened\n");
         EXPECT_EQ(kvad_test::read_file(source), text);
         EXPECT_EQ(kvad_test::read_file(dir.path("prog.kvd")).substr(0, 1), "\x0f"); // left unsplit
         std::filesystem::remove(source);
@@ -196,12 +194,11 @@ TEST_F(Pages, PageFileNeverReplacesTheSource) {
 
 TEST_F(Pages, StructogramThatCannotBeReopened) {
     set_layout(2, 30);
-    const auto run = [] {
-        ::dup2(2, 1);
-        kvad::split_pages();
-    };
-    EXPECT_EXIT(run(), testing::ExitedWithCode(254),
-                "^'fopen' error 02\nStructogramm file cannot be reopened\n$");
+    testing::internal::CaptureStdout();
+    kvad::split_pages();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "'fopen' error 02\nStructogramm file cannot be reopened\n");
+    EXPECT_EQ(kvad::stop_code, 254);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
 #include "layout.h"
+#include "messages.h"
 #include "settings.h"
 #include "work_builder.h"
 
@@ -25,7 +27,7 @@ std::string joined(const std::vector<std::string>& rows) {
 class Renderer : public testing::Test {
   protected:
     void SetUp() override {
-        kvad::reset_settings();
+        kvad::reset();
         kvad::settings.page_cols = 40;
     }
     void TearDown() override { kvad::set_row_cache_budget(std::size_t{2} << 20); }
@@ -352,13 +354,21 @@ TEST_F(Renderer, UnexpectedStatementOrPartKindEndsWith255) {
     bad_part.structure(11, {0, 1, 0});
     bad_part.part(9);
     bad_part.end();
-    const auto run = [this](const work_builder& w) {
-        ::dup2(2, 1); // the message goes to standard output; let the death test see it
-        kvad_test::render(dir, w);
+    struct bad_case {
+        const work_builder& work;
+        const char* message;
     };
-    EXPECT_EXIT(run(bad_structure), testing::ExitedWithCode(255),
-                "^cscrenas : Fehler Nummer 101\n$");
-    EXPECT_EXIT(run(bad_part), testing::ExitedWithCode(255), "^cscrenas : Fehler Nummer 201\n$");
+    for (const bad_case& c : {bad_case{bad_structure, "cscrenas : Fehler Nummer 101\n"},
+                              bad_case{bad_part, "cscrenas : Fehler Nummer 201\n"}}) {
+        SCOPED_TRACE(c.message);
+        kvad::reset();
+        testing::internal::CaptureStdout();
+        const std::string file = kvad_test::render(dir, c.work);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(kvad::stop_code, 255);
+        ASSERT_FALSE(file.empty());
+        EXPECT_NE(file.back(), '\x12') << "a stopped run writes no end control";
+    }
 }
 
 // A structogram much taller than the row cache: a then column of many rows, an else column that
