@@ -22,8 +22,6 @@ namespace resident {
 using crt::FarPtr;
 using crt::Regs;
 
-inline constexpr uint16_t ts_data_paragraphs = 0x410;  // from the PSP to the data segment
-inline constexpr uint16_t app_data_offset = 0x200;     // the application's data in it
 // The program's stack as DOS's arena sees it: its top at this offset of the data segment (the
 // end of the program's image), and the depth the kernel counts as in use when it goes resident.
 inline constexpr uint16_t stack_top_offset = 0x3F00;
@@ -35,7 +33,7 @@ struct TsSave {
     FarPtr int1b;
     FarPtr int23;
     FarPtr dta;
-    std::array<uint16_t, 3> xerr{};  // AX, BX, CX as DOS 59h gives them
+    std::array<uint16_t, 3> xerr{}; // AX, BX, CX as DOS 59h gives them
     uint16_t psp = 0;
     FarPtr stack;
 };
@@ -43,7 +41,7 @@ struct TsSave {
 struct TsData {
     KeypressedFn keypressed = nullptr;
     CritHandlerFn crit_handler = nullptr;
-    uint16_t hotkey_table = 0;  // offsets in the data segment of the application's two items
+    uint16_t hotkey_table = 0; // offsets in the data segment of the application's two items
     uint16_t signature = 0;
 
     int16_t _TS_tsr_state = 0;
@@ -78,7 +76,7 @@ struct TsData {
     FarPtr _TS_old_int_26;
     // Scratch for DOS calls: an 11-word register block (5D0Ah reads one) and the segments.
     std::array<uint16_t, 11> _TS_rg{};
-    std::array<uint16_t, 4> _TS_sr{};  // ES, CS, SS, DS
+    std::array<uint16_t, 4> _TS_sr{}; // ES, CS, SS, DS
 
     FarPtr _TS_mydta;
     std::array<uint16_t, 3> _TS_xerr{};
@@ -109,29 +107,29 @@ class DataScope {
 };
 
 // The handlers and what they call (one module each, as named).
-void _TS_init_tsr();                   // tsresdnt
-int _TS_dos_busy(int level);           // tsdbusy
-void _TS_unsafe_enter();               // tsdbusy: the two far routines around a BIOS/DOS call
+void _TS_init_tsr();         // tsresdnt
+int _TS_dos_busy(int level); // tsdbusy
+void _TS_unsafe_enter();     // tsdbusy: the two far routines around a BIOS/DOS call
 void _TS_unsafe_leave();
-int _TS_test_hotkey(uint8_t scan);     // tskytest
-uint16_t _TS_get_psp();                // tsgetpsp
-void _TS_set_psp(uint16_t psp);        // tssetpsp
-void _TS_get_exterr(uint16_t* buf);    // tsgetxer
+int _TS_test_hotkey(uint8_t scan);  // tskytest
+uint16_t _TS_get_psp();             // tsgetpsp
+void _TS_set_psp(uint16_t psp);     // tssetpsp
+void _TS_get_exterr(uint16_t* buf); // tsgetxer
 void _TS_set_exterr(const uint16_t* buf);
-void _TS_init_intr();                  // tsintr
+void _TS_init_intr(); // tsintr
 void _TS_int_10(Regs& r);
 void _TS_int_13(Regs& r);
 void _TS_int_25(Regs& r);
 void _TS_int_26(Regs& r);
-void _TS_key_int(Regs& r);             // tskeyint
-void _TS_timer_int(Regs& r);           // tstimer
-void _TS_switch_in_rest();             // tstimer: what follows the stack exchange on the way in
-void _TS_pass_tick(Regs& r);           // tstimer: the timer handler's end after any switch
-void _TS_int28(Regs& r);               // tsint28
-void _TS_crit_int(Regs& r);            // tscrit
+void _TS_key_int(Regs& r);   // tskeyint
+void _TS_timer_int(Regs& r); // tstimer
+void _TS_switch_in_rest();   // tstimer: what follows the stack exchange on the way in
+void _TS_pass_tick(Regs& r); // tstimer: the timer handler's end after any switch
+void _TS_int28(Regs& r);     // tsint28
+void _TS_crit_int(Regs& r);  // tscrit
 void _TS_break_int(Regs& r);
-void _TS_run_tsr(Regs& r);             // tsgotsr
-void _TS_unload_tsr();                 // tsunload
+void _TS_run_tsr(Regs& r); // tsgotsr
+void _TS_unload_tsr();     // tsunload
 
 // The far address of one of the kernel's handlers (the same one for the machine's life).
 FarPtr _TS_address(pc::Handler fn);
@@ -144,4 +142,4 @@ uint8_t dos_minor();
 // and the previous vectors the wrappers keep.
 void reset_kernel();
 
-}  // namespace resident
+} // namespace resident

@@ -29,6 +29,11 @@ struct HotkeyEntry {
     uint8_t shift_mask = 0;
 };
 
+// The program's data segment begins ts_data_paragraphs after its PSP; the kernel's data fills it
+// up to app_data_offset, where the application's own data begins.
+inline constexpr uint16_t ts_data_paragraphs = 0x410;
+inline constexpr uint16_t app_data_offset = 0x200;
+
 // The shift-state bits at 0040:0017.
 inline constexpr uint8_t shift_right = 0x01;
 inline constexpr uint8_t shift_left = 0x02;
@@ -57,11 +62,11 @@ int suspend_tsr(int type, uint16_t tics);
 int can_unload();
 
 // What the application may read and change in the kernel's data.
-int16_t key_number();            // which hot key woke it
-int16_t& _TS_break_flag();       // 1 after a Ctrl-Break or Ctrl-C while switched in
-uint16_t _TS_interval();         // counts timer handler calls
-uint16_t& _TS_bg_tics();         // the time slice of a timer pop-up
+int16_t key_number();      // which hot key woke it
+int16_t& _TS_break_flag(); // 1 after a Ctrl-Break or Ctrl-C while switched in
+uint16_t _TS_interval();   // counts timer handler calls
+uint16_t& _TS_bg_tics();   // the time slice of a timer pop-up
 void set_keypressed(KeypressedFn fn);
 void set_crit_handler(CritHandlerFn fn);
 
-}  // namespace resident
+} // namespace resident

@@ -8,7 +8,7 @@ namespace {
 constexpr uint8_t action_ignore = 0;
 constexpr uint8_t action_retry = 1;
 constexpr uint8_t action_fail = 3;
-}  // namespace
+} // namespace
 
 void _TS_break_int(Regs&) {
     DataScope ds(DataScope::handler);
@@ -30,4 +30,4 @@ void _TS_crit_int(Regs& r) {
     r.ax = action;
 }
 
-}  // namespace resident
+} // namespace resident

@@ -20,4 +20,4 @@ uint16_t _TS_get_psp() {
     return r.bx;
 }
 
-}  // namespace resident
+} // namespace resident

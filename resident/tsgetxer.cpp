@@ -31,4 +31,4 @@ void _TS_set_exterr(const uint16_t* buf) {
     crt::intdos(r);
 }
 
-}  // namespace resident
+} // namespace resident

@@ -7,7 +7,7 @@ namespace resident {
 namespace {
 
 constexpr uint16_t psp_environment = 0x2C;
-constexpr uint16_t stack_margin_paragraphs = 18;  // 288 bytes beyond the stack position
+constexpr uint16_t stack_margin_paragraphs = 18; // 288 bytes beyond the stack position
 
 struct Hooked {
     uint8_t vector;
@@ -26,7 +26,7 @@ constexpr std::array<Hooked, 7> hooked{{
     {0x26, _TS_int_26, &TsData::_TS_old_int_26},
 }};
 
-}  // namespace
+} // namespace
 
 int go_tsr(int state, uint16_t delay) {
     DataScope ds(DataScope::program);
@@ -35,7 +35,7 @@ int go_tsr(int state, uint16_t delay) {
     t._TS__delay = delay;
     Regs r;
     (void)crt::chain_interrupt(_TS_address(_TS_run_tsr), r);
-    crt::enable();  // the application goes on with interrupts enabled
+    crt::enable(); // the application goes on with interrupts enabled
     return t._TS_tsr_state;
 }
 
@@ -51,14 +51,17 @@ void _TS_run_tsr(Regs& r) {
     t._TS_tsrss = static_cast<uint16_t>(_TS_ds);
     t._TS_tsrsp = static_cast<uint16_t>(stack_top_offset - stack_in_use_bytes);
 
-    for (const Hooked& h : hooked) t.*h.previous = crt::getvect(h.vector);
+    for (const Hooked& h : hooked)
+        t.*h.previous = crt::getvect(h.vector);
     _TS_init_intr();
-    _TS_code_ds = _TS_ds;  // the handlers' data from now on
-    for (const Hooked& h : hooked) crt::setvect(h.vector, _TS_address(h.handler));
+    _TS_code_ds = _TS_ds; // the handlers' data from now on
+    for (const Hooked& h : hooked)
+        crt::setvect(h.vector, _TS_address(h.handler));
 
     _TS_get_exterr(t._TS_xerr.data());
 
-    for (const int handle : {0, 3, 4, 1}) (void)crt::close(handle);
+    for (const int handle : {0, 3, 4, 1})
+        (void)crt::close(handle);
     Regs env;
     env.ah() = 0x49;
     env.es = static_cast<uint16_t>(crt::peek(psp, psp_environment));
@@ -83,4 +86,4 @@ void _TS_run_tsr(Regs& r) {
     _TS_pass_tick(r);
 }
 
-}  // namespace resident
+} // namespace resident

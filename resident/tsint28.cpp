@@ -20,7 +20,7 @@ bool popup_due(TsData& t) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void _TS_int28(Regs& r) {
     DataScope ds(DataScope::handler);
@@ -33,9 +33,10 @@ void _TS_int28(Regs& r) {
         // No switch was made: a later tick makes the pop-up while DOS stays idle, and its
         // switch-out clears the flag.
         if ((t._TS_tsr_state == 0 || t._TS_tsr_state == 1) && t._TS_int28_active != 0)
-            while (t._TS_int28_active != 0) crt::halt();
+            while (t._TS_int28_active != 0)
+                crt::halt();
     }
     (void)crt::chain_interrupt(t._TS_old_int28, r);
 }
 
-}  // namespace resident
+} // namespace resident

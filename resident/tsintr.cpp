@@ -19,7 +19,7 @@ void tracked(FarPtr previous, Regs& r) {
     _TS_unsafe_leave();
 }
 
-}  // namespace
+} // namespace
 
 void _TS_init_intr() {
     const TsData& t = ts();
@@ -60,4 +60,4 @@ void reset_kernel() {
     chain_10 = chain_13 = chain_25 = chain_26 = FarPtr{};
 }
 
-}  // namespace resident
+} // namespace resident

@@ -31,14 +31,16 @@ bool take(TsData& t, uint8_t scan) {
     switch (t._TS_tsr_state) {
     case 0:
     case 1: break;
-    case 2: t._TS_tic_count = t._TS_bg_limit; break;  // a timer pop-up gives way at the next safe tick
+    case 2:
+        t._TS_tic_count = t._TS_bg_limit;
+        break; // a timer pop-up gives way at the next safe tick
     default: return false;
     }
     if (t._TS_hotkey_flag != 0) return false;
     return _TS_test_hotkey(scan) != 0;
 }
 
-}  // namespace
+} // namespace
 
 void _TS_key_int(Regs& r) {
     DataScope ds(DataScope::handler);
@@ -52,4 +54,4 @@ void _TS_key_int(Regs& r) {
     --t._TS_unsafe_flag;
 }
 
-}  // namespace resident
+} // namespace resident

@@ -29,15 +29,19 @@ constexpr std::array<Named, 10> handler_names{{
     {_TS_run_tsr, "kernel installation"},
 }};
 
-uint16_t own_data_segment() { return static_cast<uint16_t>(crt::psp_segment() + ts_data_paragraphs); }
+uint16_t own_data_segment() {
+    return static_cast<uint16_t>(crt::psp_segment() + ts_data_paragraphs);
+}
 
-}  // namespace
+} // namespace
 
 uint8_t* ds_bytes(uint16_t offset, std::size_t len) {
     return crt::far_bytes(crt::MK_FP(_TS_ds, offset), len);
 }
 
-TsData& ts() { return *crt::far_as<TsData>(crt::MK_FP(_TS_ds, 0)); }
+TsData& ts() {
+    return *crt::far_as<TsData>(crt::MK_FP(_TS_ds, 0));
+}
 
 DataScope::DataScope(Source from) : saved_(_TS_ds) {
     _TS_ds = from == handler ? _TS_code_ds : own_data_segment();
@@ -100,4 +104,4 @@ void set_crit_handler(CritHandlerFn fn) {
     ts().crit_handler = fn;
 }
 
-}  // namespace resident
+} // namespace resident

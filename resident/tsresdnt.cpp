@@ -5,9 +5,9 @@
 namespace resident {
 
 namespace {
-constexpr uint8_t mcb_middle = 0x4D;    // 'M': another block follows; 'Z' ends the arena
-constexpr uint16_t psp_signature = 0x20CD;  // every PSP begins with INT 20h
-}  // namespace
+constexpr uint8_t mcb_middle = 0x4D;       // 'M': another block follows; 'Z' ends the arena
+constexpr uint16_t psp_signature = 0x20CD; // every PSP begins with INT 20h
+} // namespace
 
 void _TS_init_tsr() {
     TsData& t = ts();
@@ -64,4 +64,4 @@ int resident_tsr() {
     return 0;
 }
 
-}  // namespace resident
+} // namespace resident

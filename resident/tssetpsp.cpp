@@ -15,4 +15,4 @@ void _TS_set_psp(uint16_t psp) {
     crt::pokeb(t._TS_crit_err_ptr.segment, t._TS_crit_err_ptr.offset, 0);
 }
 
-}  // namespace resident
+} // namespace resident

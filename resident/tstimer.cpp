@@ -13,7 +13,9 @@ namespace resident {
 
 namespace {
 
-uint16_t resident_psp() { return static_cast<uint16_t>(_TS_ds - ts_data_paragraphs); }
+uint16_t resident_psp() {
+    return static_cast<uint16_t>(_TS_ds - ts_data_paragraphs);
+}
 
 // A program's stack position as DOS's arena sees it (see kernel.h).
 FarPtr stack_position(uint16_t psp) {
@@ -31,18 +33,30 @@ void set_vectors_in() {
     crt::setvect(0x23, _TS_address(_TS_break_int));
 }
 
-void switch_in() {
+// Makes the pop-up into state, unless the application is not waiting to be resumed (a tick
+// that comes while it is still on its way to going resident): then nothing changed.
+void switch_in(int16_t state) {
     TsData& t = ts();
+    const int16_t state_before = t._TS_tsr_state;
+    const int16_t waiting_before = t._TS_waiting;
+    if (state == 3) t._TS_hotkey_flag = 0;
+    t._TS_tsr_state = state;
     t._TS_waiting = 0;
     t._TS_active = 1;
     t._TS_save.stack = stack_position(crt::psp_segment());
-    (void)crt::resume_resident(resident_psp());
+    if (!crt::resume_resident(resident_psp())) {
+        t._TS_tsr_state = state_before;
+        if (state == 3) t._TS_hotkey_flag = 1;
+        t._TS_waiting = waiting_before;
+        t._TS_active = 0;
+    }
     // Back on the interrupted program's stack: the application has been switched out.
 }
 
 void switch_out() {
     TsData& t = ts();
     t._TS_tsr_state = t._TS_resume_state;
+    ++t._TS_unsafe_flag; // DOS enables interrupts: no tick may switch in the middle of this
     if (t._TS_unload_flag != 0) _TS_unload_tsr();
     _TS_set_psp(t._TS_save.psp);
     Regs r;
@@ -59,6 +73,7 @@ void switch_out() {
     t._TS_fg_limit = t._TS_fg_tics;
     t._TS_tic_count = 0;
     t._TS_int28_active = 0;
+    --t._TS_unsafe_flag;
     const FarPtr mine = stack_position(resident_psp());
     t._TS_tsrss = mine.segment;
     t._TS_tsrsp = mine.offset;
@@ -67,17 +82,11 @@ void switch_out() {
     _TS_switch_in_rest();
 }
 
-void hotkey_popup() {
-    TsData& t = ts();
-    t._TS_hotkey_flag = 0;
-    t._TS_tsr_state = 3;
-    switch_in();
-}
-
-}  // namespace
+} // namespace
 
 void _TS_switch_in_rest() {
     TsData& t = ts();
+    ++t._TS_unsafe_flag; // DOS enables interrupts: no tick may switch in the middle of this
     set_vectors_in();
     Regs r;
     r.ah() = 0x2F;
@@ -92,6 +101,7 @@ void _TS_switch_in_rest() {
     _TS_set_psp(resident_psp());
     _TS_get_exterr(t._TS_save.xerr.data());
     _TS_set_exterr(t._TS_xerr.data());
+    --t._TS_unsafe_flag;
     t._TS_tic_count = 0;
     t._TS_bg_limit = t._TS_bg_tics;
 }
@@ -113,18 +123,18 @@ void _TS_timer_int(Regs& r) {
     ++t._TS_tic_count;
     switch (t._TS_tsr_state) {
     case 0:
-        (void)_TS_test_hotkey(0);  // hot keys of shift keys alone
-        if (t._TS_hotkey_flag != 0 && t._TS_unsafe_flag == 0 && _TS_dos_busy(t._TS_int28_active) == 0)
-            hotkey_popup();
+        (void)_TS_test_hotkey(0); // hot keys of shift keys alone
+        if (t._TS_hotkey_flag != 0 && t._TS_unsafe_flag == 0 &&
+            _TS_dos_busy(t._TS_int28_active) == 0)
+            switch_in(3); // a hot-key pop-up
         break;
     case 1:
         if (t._TS_unsafe_flag != 0 || _TS_dos_busy(t._TS_int28_active) != 0) break;
         (void)_TS_test_hotkey(0);
         if (t._TS_hotkey_flag != 0) {
-            hotkey_popup();
+            switch_in(3); // a hot-key pop-up
         } else if (t._TS_tic_count >= t._TS_fg_limit) {
-            t._TS_tsr_state = 2;
-            switch_in();
+            switch_in(2);
         }
         break;
     case 2:
@@ -146,7 +156,7 @@ int suspend_tsr(int type, uint16_t tics) {
     DataScope ds(DataScope::program);
     TsData& t = ts();
     crt::disable();
-    t._TS_tic_count = t._TS_bg_limit;  // the switch-out test of state 2 passes at once
+    t._TS_tic_count = t._TS_bg_limit; // the switch-out test of state 2 passes at once
     t._TS_waiting = 1;
     t._TS_tsr_state = 2;
     if (type == 1 || type == 4) {
@@ -161,9 +171,10 @@ int suspend_tsr(int type, uint16_t tics) {
     (void)crt::chain_interrupt(_TS_address(_TS_timer_int), r);
     // DOS was busy or a BIOS call ran: a later tick switches the application out from inside
     // this wait, and the switch-in after it ends the wait.
-    while (t._TS_waiting != 0) crt::halt();
-    crt::enable();  // the application goes on with interrupts enabled
+    while (t._TS_waiting != 0)
+        crt::halt();
+    crt::enable(); // the application goes on with interrupts enabled
     return t._TS_tsr_state;
 }
 
-}  // namespace resident
+} // namespace resident

@@ -14,7 +14,7 @@ struct Taken {
     FarPtr TsData::*previous;
 };
 
-}  // namespace
+} // namespace
 
 int can_unload() {
     constexpr std::array<Taken, 7> checked{{
@@ -49,7 +49,8 @@ void _TS_unload_tsr() {
         {0x26, nullptr, &TsData::_TS_old_int_26},
         {0x09, nullptr, &TsData::_TS_old_key_int},
     }};
-    for (const Taken& v : restored) crt::setvect(v.vector, t.*v.previous);
+    for (const Taken& v : restored)
+        crt::setvect(v.vector, t.*v.previous);
 
     // A later copy's resident_tsr no longer finds this one.
     crt::pokeb(_TS_ds, t.signature, 0);
@@ -57,7 +58,8 @@ void _TS_unload_tsr() {
     const auto psp = static_cast<uint16_t>(_TS_ds - ts_data_paragraphs);
     uint16_t mcb = t._TS_mcbseg;
     while (static_cast<uint8_t>(crt::peekb(mcb, 0)) == mcb_middle) {
-        const uint16_t next = static_cast<uint16_t>(mcb + static_cast<uint16_t>(crt::peek(mcb, 3)) + 1);
+        const uint16_t next =
+            static_cast<uint16_t>(mcb + static_cast<uint16_t>(crt::peek(mcb, 3)) + 1);
         if (static_cast<uint16_t>(crt::peek(mcb, 1)) == psp) {
             Regs r;
             r.ah() = 0x49;
@@ -68,4 +70,4 @@ void _TS_unload_tsr() {
     }
 }
 
-}  // namespace resident
+} // namespace resident

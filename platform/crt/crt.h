@@ -245,6 +245,9 @@ pc::ReturnKind chain_interrupt(FarPtr previous, Regs& regs);
 // handler left it; RETF does the same and leaves the pushed flags on the caller's stack, as INT
 // 25h and 26h do. Outside a handler it has no effect.
 void set_interrupt_return(pc::ReturnKind kind);
+// STI, then HLT: waits until an interrupt has been delivered, so a program waits for what a
+// handler changes without spinning.
+void halt();
 
 // ---------------------------------------------------------------------------------------------
 // Text console (conio): cells written straight into text video memory with the current attribute,

@@ -33,4 +33,8 @@ void set_interrupt_return(pc::ReturnKind kind) {
     if (cpu.depth() > 0) cpu.frame().ret = kind;
 }
 
+void halt() {
+    pc::machine().cpu.wait_for_interrupt();
+}
+
 } // namespace crt

@@ -1,0 +1,6 @@
+#include "picsnap.h"
+#include "platform/loader/standalone.h"
+
+int main(int argc, char** argv) {
+    return pc::run_standalone("PICSNAP", picsnap::picsnap_main, argc, argv);
+}
