@@ -16,14 +16,18 @@ std::function<int()>& body() {
     static std::function<int()> b;
     return b;
 }
-int fg_main(int, char**) { return body()(); }
+int fg_main(int, char**) {
+    return body()();
+}
 
 int tsr_main(int, char**) {
     using namespace resident;
     tsr_psp = crt::psp_segment();
     const auto data_seg = static_cast<uint16_t>(tsr_psp + ts_data_paragraphs);
-    _TS_startup(app_data_offset, static_cast<uint16_t>(app_data_offset + offsetof(TestData, signature)));
-    auto* d = new (crt::far_bytes(crt::MK_FP(data_seg, app_data_offset), sizeof(TestData))) TestData{};
+    _TS_startup(app_data_offset,
+                static_cast<uint16_t>(app_data_offset + offsetof(TestData, signature)));
+    auto* d =
+        new (crt::far_bytes(crt::MK_FP(data_seg, app_data_offset), sizeof(TestData))) TestData{};
     for (std::size_t i = 0; i < setup_now.hotkeys.size() && i < d->hotkey_table.size(); ++i)
         d->hotkey_table[i] = setup_now.hotkeys[i];
     set_keypressed(setup_now.keypressed);
@@ -40,11 +44,12 @@ int tsr_main(int, char**) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void KernelTest::boot(pc::dos::DosVersion version) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / (std::string("resident_") + info->test_suite_name() + "_" + info->name());
+    dir = fs::temp_directory_path() /
+          (std::string("resident_") + info->test_suite_name() + "_" + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     ASSERT_TRUE(pc::bios::install(m, 3, 640));
@@ -87,17 +92,25 @@ pc::RunResult KernelTest::run(std::function<int()> b, const char* name) {
 }
 
 void KernelTest::feed(std::initializer_list<uint8_t> scans) {
-    for (const uint8_t s : scans) EXPECT_TRUE(m.feed(s));
+    for (const uint8_t s : scans)
+        EXPECT_TRUE(m.feed(s));
 }
 
 void KernelTest::wait_ticks(uint32_t n) {
     const uint32_t until = ticks() + n;
-    while (ticks() < until) crt::halt();
+    while (ticks() < until)
+        crt::halt();
 }
 
-uint32_t KernelTest::ticks() { return m.mem.read32(pc::FarPtr{0x40, 0x6C}); }
+uint32_t KernelTest::ticks() {
+    return m.mem.read32(pc::FarPtr{0x40, 0x6C});
+}
 
-std::vector<Wake>& KernelTest::wakes() { return wake_log; }
-uint16_t KernelTest::resident_psp() { return tsr_psp; }
+std::vector<Wake>& KernelTest::wakes() {
+    return wake_log;
+}
+uint16_t KernelTest::resident_psp() {
+    return tsr_psp;
+}
 
-}  // namespace kernel_test
+} // namespace kernel_test

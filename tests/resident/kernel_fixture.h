@@ -48,8 +48,8 @@ inline TsrSetup hot_keys_only(TsrSetup s = {}) {
 
 struct Wake {
     int result = 0;
-    uint32_t tick = 0;  // the BIOS tick count
-    uint64_t time = 0;  // machine time
+    uint32_t tick = 0; // the BIOS tick count
+    uint64_t time = 0; // machine time
     int16_t key_number = 0;
     uint8_t indos = 0;
 };
@@ -91,7 +91,10 @@ class KernelTest : public ::testing::Test {
 };
 
 // Scan codes.
-inline constexpr uint8_t sc_ctrl = 0x1D, sc_alt = 0x38, sc_lshift = 0x2A, sc_dot = 0x34, sc_a = 0x1E;
-inline constexpr uint8_t brk(uint8_t make) { return static_cast<uint8_t>(make | 0x80); }
+inline constexpr uint8_t sc_ctrl = 0x1D, sc_alt = 0x38, sc_lshift = 0x2A, sc_dot = 0x34,
+                         sc_a = 0x1E;
+inline constexpr uint8_t brk(uint8_t make) {
+    return static_cast<uint8_t>(make | 0x80);
+}
 
-}  // namespace kernel_test
+} // namespace kernel_test

@@ -48,7 +48,8 @@ bool contains(const std::vector<uint8_t>& v, uint8_t x) {
 
 std::vector<int> results() {
     std::vector<int> out;
-    for (const Wake& w : KernelTest::wakes()) out.push_back(w.result);
+    for (const Wake& w : KernelTest::wakes())
+        out.push_back(w.result);
     return out;
 }
 
@@ -98,25 +99,47 @@ TEST_F(Kernel, WithAStateOtherThanOneOnlyAHotKeyWakesIt) {
 struct HotkeyCase {
     const char* what;
     std::vector<HotkeyEntry> table;
-    std::vector<uint8_t> keys;  // fed, then a few ticks pass
+    std::vector<uint8_t> keys; // fed, then a few ticks pass
     bool wakes;
     int16_t key_number;
     bool dot_reaches_bios;
-    int key_code;  // what the foreground then finds in the BIOS's buffer (Ctrl+. makes none)
+    int key_code; // what the foreground then finds in the BIOS's buffer (Ctrl+. makes none)
 };
 
 TEST_F(Kernel, HotKeysAreTakenAwayFromTheBiosAndEverythingElsePassesOn) {
     const std::vector<HotkeyEntry> standard{{0x34, 0x0C}, {0, 0}};
     const std::vector<HotkeyCase> cases{
-        {"Ctrl+Alt+.", standard, {sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)}, true, 0, false, 0},
-        {"Ctrl+Alt+Shift+.", standard,
-         {sc_ctrl, sc_alt, sc_lshift, sc_dot, brk(sc_dot), brk(sc_lshift), brk(sc_alt), brk(sc_ctrl)}, true, 0, false, 0},
+        {"Ctrl+Alt+.",
+         standard,
+         {sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)},
+         true,
+         0,
+         false,
+         0},
+        {"Ctrl+Alt+Shift+.",
+         standard,
+         {sc_ctrl, sc_alt, sc_lshift, sc_dot, brk(sc_dot), brk(sc_lshift), brk(sc_alt),
+          brk(sc_ctrl)},
+         true,
+         0,
+         false,
+         0},
         {". alone", standard, {sc_dot, brk(sc_dot)}, false, 0, true, 0x342E},
         {"Ctrl+.", standard, {sc_ctrl, sc_dot, brk(sc_dot), brk(sc_ctrl)}, false, 0, true, 0},
-        {"the second entry", {{0x1E, 0x08}, {0x34, 0x0C}, {0, 0}},
-         {sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)}, true, 1, false, 0},
-        {"an entry after the end entry", {{0x1E, 0x08}, {0, 0}, {0x34, 0x0C}, {0, 0}},
-         {sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)}, false, 0, true, 0},
+        {"the second entry",
+         {{0x1E, 0x08}, {0x34, 0x0C}, {0, 0}},
+         {sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)},
+         true,
+         1,
+         false,
+         0},
+        {"an entry after the end entry",
+         {{0x1E, 0x08}, {0, 0}, {0x34, 0x0C}, {0, 0}},
+         {sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)},
+         false,
+         0,
+         true,
+         0},
     };
     for (const HotkeyCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,7 +149,8 @@ TEST_F(Kernel, HotKeysAreTakenAwayFromTheBiosAndEverythingElsePassesOn) {
         static int key = 0;
         run([&] {
             wait_ticks(2);
-            for (const uint8_t s : c.keys) EXPECT_TRUE(m.feed(s));
+            for (const uint8_t s : c.keys)
+                EXPECT_TRUE(m.feed(s));
             wait_ticks(3);
             key = crt::bioskey(1);
             return 0;
@@ -144,8 +168,7 @@ TEST_F(Kernel, HotKeysAreTakenAwayFromTheBiosAndEverythingElsePassesOn) {
 }
 
 TEST_F(Kernel, AHotKeyOfShiftKeysAlonePopsUpAtATickWhileTheyAreHeld) {
-    ASSERT_EQ(install(with_table({{0, 0x0A}, {0, 0}})).outcome,
-              pc::RunOutcome::resident);
+    ASSERT_EQ(install(with_table({{0, 0x0A}, {0, 0}})).outcome, pc::RunOutcome::resident);
     uint32_t held = 0;
     run([&] {
         wait_ticks(2);
@@ -162,7 +185,9 @@ TEST_F(Kernel, AHotKeyOfShiftKeysAlonePopsUpAtATickWhileTheyAreHeld) {
     EXPECT_TRUE(contains(bios.scans, sc_lshift));
 }
 
-int take_a(int scan, int) { return scan == sc_a ? 6 : 0; }
+int take_a(int scan, int) {
+    return scan == sc_a ? 6 : 0;
+}
 
 TEST_F(Kernel, AKeyHookAnsweringSixTakesTheKeyAway) {
     ASSERT_EQ(install(with_hook(take_a)).outcome, pc::RunOutcome::resident);
@@ -179,14 +204,12 @@ TEST_F(Kernel, AKeyHookAnsweringSixTakesTheKeyAway) {
 
 TEST_F(Kernel, AHotKeyWhileSwitchedInIsNotRecognisedAndReachesTheBios) {
     int later = 0;
-    ASSERT_EQ(install(on_hot_key(
-                           [&](int result) {
-                               if (result != 3 || later++ > 0) return;
-                               feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
-                               crt::halt();
-                               crt::halt();
-                           }))
-                  .outcome,
+    ASSERT_EQ(install(on_hot_key([&](int result) {
+                  if (result != 3 || later++ > 0) return;
+                  feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+                  crt::halt();
+                  crt::halt();
+              })).outcome,
               pc::RunOutcome::resident);
     run([&] {
         feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
@@ -201,24 +224,24 @@ TEST_F(Kernel, AKeyDuringATimerPopUpEndsItsSliceAndStillReachesTheBios) {
     static uint32_t fed_at = 0;
     fed_at = 0;
     int timer_wakes = 0;
-    ASSERT_EQ(install(on_each_wake(
-                           [&](int result) {
-                               if (result != 2) return;
-                               if (++timer_wakes == 1) {
-                                   resident::_TS_bg_tics() = 50;  // the slices from now on
-                                   return;
-                               }
-                               // A slice of 50 ticks that the application does not give back.
-                               fed_at = ticks();
-                               feed({sc_a, brk(sc_a)});
-                               for (;;) crt::halt();
-                           }))
-                  .outcome,
+    ASSERT_EQ(install(on_each_wake([&](int result) {
+                  if (result != 2) return;
+                  if (++timer_wakes == 1) {
+                      resident::_TS_bg_tics() = 50; // the slices from now on
+                      return;
+                  }
+                  // A slice of 50 ticks that the application does not give back.
+                  fed_at = ticks();
+                  feed({sc_a, brk(sc_a)});
+                  for (;;)
+                      crt::halt();
+              })).outcome,
               pc::RunOutcome::resident);
     uint32_t back_at = 0;
     static int key = 0;
     run([&] {
-        while (fed_at == 0) crt::halt();
+        while (fed_at == 0)
+            crt::halt();
         back_at = ticks();
         key = crt::bioskey(1);
         return 0;
@@ -252,7 +275,8 @@ TEST_F(Kernel, AHotKeyDuringALargeWritePopsUpOnlyOutsideItsDiskCalls) {
         EXPECT_GE(h, 0);
         feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
         pressed = ticks();
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(crt::write(h, block.data(), 16384), 16384);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(crt::write(h, block.data(), 16384), 16384);
         EXPECT_EQ(crt::close(h), 0);
         written = ticks();
         wait_ticks(3);
@@ -261,9 +285,10 @@ TEST_F(Kernel, AHotKeyDuringALargeWritePopsUpOnlyOutsideItsDiskCalls) {
     });
     ASSERT_EQ(results(), std::vector<int>{3});
     const Wake& w = wakes()[0];
-    EXPECT_GE(written - pressed, 5u);  // ticks came inside the disk calls and were let pass
+    EXPECT_GE(written - pressed, 5u); // ticks came inside the disk calls and were let pass
     EXPECT_EQ(w.indos, 0);
-    for (const DiskCall& c : disk_calls) EXPECT_FALSE(w.time > c.start && w.time < c.end);
+    for (const DiskCall& c : disk_calls)
+        EXPECT_FALSE(w.time > c.start && w.time < c.end);
     EXPECT_LE(w.tick, written + 1);
     EXPECT_EQ(std::filesystem::file_size(dir / "big.dat"), 16u * 16384u);
 }
@@ -297,18 +322,18 @@ Context context() {
 }
 
 int fg_break_calls = 0;
-void fg_break(pc::Regs&) { ++fg_break_calls; }
+void fg_break(pc::Regs&) {
+    ++fg_break_calls;
+}
 
 TEST_F(Kernel, TheForegroundFindsItsPspDtaExtendedErrorAndVectorsAsTheyWere) {
     static Context inside;
     static uint16_t inside_psp = 0;
-    ASSERT_EQ(install(on_hot_key(
-                           [&](int) {
-                               inside = context();
-                               inside_psp = crt::psp_segment();
-                               EXPECT_EQ(crt::open("missing.txt", crt::o_rdonly), -1);  // error 2
-                           }))
-                  .outcome,
+    ASSERT_EQ(install(on_hot_key([&](int) {
+                  inside = context();
+                  inside_psp = crt::psp_segment();
+                  EXPECT_EQ(crt::open("missing.txt", crt::o_rdonly), -1); // error 2
+              })).outcome,
               pc::RunOutcome::resident);
     Context before, after;
     run([&] {
@@ -319,7 +344,7 @@ TEST_F(Kernel, TheForegroundFindsItsPspDtaExtendedErrorAndVectorsAsTheyWere) {
         crt::intdos(d);
         crt::setvect(0x23, crt::handler_address(fg_break, "test fg break"));
         crt::setvect(0x1B, crt::handler_address(fg_break, "test fg break"));
-        EXPECT_EQ(crt::unlink("no_such_dir/x"), -1);  // error 3, path not found
+        EXPECT_EQ(crt::unlink("no_such_dir/x"), -1); // error 3, path not found
         before = context();
         feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
         wait_ticks(3);
@@ -341,19 +366,17 @@ TEST_F(Kernel, TheForegroundFindsItsPspDtaExtendedErrorAndVectorsAsTheyWere) {
 
 TEST_F(Kernel, CtrlBreakAndCtrlCWhileSwitchedInOnlySetTheBreakFlag) {
     static bool went_on = false;
-    ASSERT_EQ(install(on_hot_key(
-                           [&](int) {
-                               EXPECT_EQ(resident::_TS_break_flag(), 0);
-                               feed({sc_ctrl, 0xE0, 0x46, 0xE0, 0xC6, brk(sc_ctrl)});  // Ctrl+Break
-                               crt::halt();
-                               EXPECT_EQ(resident::_TS_break_flag(), 1);
-                               resident::_TS_break_flag() = 0;
-                               crt::Regs r;
-                               crt::int86(0x23, r);
-                               EXPECT_EQ(resident::_TS_break_flag(), 1);
-                               went_on = true;
-                           }))
-                  .outcome,
+    ASSERT_EQ(install(on_hot_key([&](int) {
+                  EXPECT_EQ(resident::_TS_break_flag(), 0);
+                  feed({sc_ctrl, 0xE0, 0x46, 0xE0, 0xC6, brk(sc_ctrl)}); // Ctrl+Break
+                  crt::halt();
+                  EXPECT_EQ(resident::_TS_break_flag(), 1);
+                  resident::_TS_break_flag() = 0;
+                  crt::Regs r;
+                  crt::int86(0x23, r);
+                  EXPECT_EQ(resident::_TS_break_flag(), 1);
+                  went_on = true;
+              })).outcome,
               pc::RunOutcome::resident);
     fg_break_calls = 0;
     went_on = false;
@@ -369,5 +392,5 @@ TEST_F(Kernel, CtrlBreakAndCtrlCWhileSwitchedInOnlySetTheBreakFlag) {
     EXPECT_EQ(fg_break_calls, 0);
 }
 
-}  // namespace
-}  // namespace kernel_test
+} // namespace
+} // namespace kernel_test
