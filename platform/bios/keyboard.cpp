@@ -438,10 +438,15 @@ void test_key(Machine& m, Regs& r, bool enhanced) {
     m.cpu.checkpoint();
     std::optional<uint16_t> k = next_key(m, enhanced);
     if (!k && !interrupt_in_service()) {
-        // Nothing waiting: let time pass so that a polling program does not spin.
-        if (m.clock.mode() == ClockMode::virtual_time)
-            m.cpu.wait_for_interrupt();
-        else
+        // Nothing waiting: let time pass so that a polling program does not spin. Virtual time
+        // moves to the next interrupt or to the alarm (the end of a key script's wait), whichever
+        // comes first, so the program runs again when a short wait ends between two ticks.
+        if (m.clock.mode() == ClockMode::virtual_time) {
+            if (const std::optional<uint64_t> alarm = m.clock.alarm())
+                (void)m.cpu.wait_until(*alarm);
+            else
+                m.cpu.wait_for_interrupt();
+        } else
             (void)m.cpu.wait_until(m.now() + ms_to_clocks(1));
         k = next_key(m, enhanced);
     }

@@ -1,6 +1,7 @@
 #include "config.h"
 
 #include <charconv>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -27,7 +28,49 @@ std::string bad(const char* name, std::string_view value, const char* expected) 
     return std::string(name) + "='" + std::string(value) + "': " + expected;
 }
 
+// Exactly `digits` decimal digits at s[at], within [low, high].
+std::optional<int> field(std::string_view s, std::size_t at, std::size_t digits, int low,
+                         int high) {
+    if (at + digits > s.size()) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        v = v * 10 + (s[i] - '0');
+    }
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
 }  // namespace
+
+std::optional<int64_t> parse_start_time(std::string_view s) {
+    // YYYY-MM-DDTHH:MM:SS; the years DOS's date services take.
+    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' ||
+        s[16] != ':')
+        return std::nullopt;
+    const auto year = field(s, 0, 4, 1980, 2099);
+    const auto month = field(s, 5, 2, 1, 12);
+    const auto day = field(s, 8, 2, 1, 31);
+    const auto hour = field(s, 11, 2, 0, 23);
+    const auto minute = field(s, 14, 2, 0, 59);
+    const auto second = field(s, 17, 2, 0, 59);
+    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+    constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = *year % 4 == 0 && (*year % 100 != 0 || *year % 400 == 0);
+    if (*day > month_days[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
+    // The machine shows its time of day as local time, so the start is taken as local time.
+    std::tm tm{};
+    tm.tm_year = *year - 1900;
+    tm.tm_mon = *month - 1;
+    tm.tm_mday = *day;
+    tm.tm_hour = *hour;
+    tm.tm_min = *minute;
+    tm.tm_sec = *second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<int64_t>(t);
+}
 
 bool read_session_config(const std::function<const char*(const char*)>& lookup, SessionConfig& c,
                          std::string& error) {
@@ -68,7 +111,8 @@ bool read_session_config(const std::function<const char*(const char*)>& lookup, 
     if (auto v = get("PC_VIDEO_MODE")) {
         const auto n = parse_number(*v);
         if (!n || *n < 0 || *n > 0xFF || !bios::supported_mode(static_cast<int>(*n))) {
-            error = bad("PC_VIDEO_MODE", *v, "a video mode the BIOS sets expected (2, 3, 7, 0x10, 0x12)");
+            error = bad("PC_VIDEO_MODE", *v,
+                        "2, 3, 7, 16 or 18 (0x10, 0x12) expected, decimal or 0x-hex");
             return false;
         }
         c.video_mode = static_cast<int>(*n);
@@ -88,6 +132,14 @@ bool read_session_config(const std::function<const char*(const char*)>& lookup, 
             return false;
         }
         c.memory_kb = static_cast<uint16_t>(*n);
+    }
+    if (auto v = get("PC_START")) {
+        const auto start = parse_start_time(*v);
+        if (!start) {
+            error = bad("PC_START", *v, "YYYY-MM-DDTHH:MM:SS from 1980 to 2099 expected");
+            return false;
+        }
+        c.start_unix_seconds = *start;
     }
     if (auto v = get("PC_SPEAKER_LOG")) c.speaker_log = std::string(*v);
     if (auto v = get("PC_AUDIO")) {

@@ -3,9 +3,12 @@
 //   PC_DISPLAY       auto, terminal, window, headless            (default auto)
 //   PC_CLOCK         real, virtual          (default: virtual headless, real otherwise)
 //   PC_KEYS          a key script; PC_KEYS_FILE names a file holding one instead
-//   PC_VIDEO_MODE    the BIOS mode to boot in, decimal or 0x-hex  (default 3)
+//   PC_VIDEO_MODE    2, 3, 7, 16 or 18 (0x10, 0x12), decimal or 0x-hex: the mode to boot in
+//                    (default 3)
 //   PC_DOS_VERSION   MAJOR.MINOR                                  (default 5.00)
 //   PC_MEMORY_KB     64 to 640                                    (default 640)
+//   PC_START         YYYY-MM-DDTHH:MM:SS, local time, years 1980-2099: the date and time of
+//                    day at machine time 0 (default the host's, rounded down to a second)
 //   PC_SPEAKER_LOG   path of the speaker and timer log
 //   PC_AUDIO         auto, none, wav:PATH                         (default auto)
 //   PC_SNAP_AT_EXIT  path of a snapshot taken when the session ends
@@ -16,9 +19,11 @@
 // Errors: read_session_config returns false with a message naming the variable and its value.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 #include "platform/frontend/keyscript.h"
@@ -33,12 +38,16 @@ struct SessionConfig {
     int video_mode = 3;
     dos::DosVersion dos_version{};
     uint16_t memory_kb = 640;
+    std::optional<int64_t> start_unix_seconds; // PC_START; none: the host's time
     std::string speaker_log;
     std::string audio = "auto";  // auto, none or wav:PATH
     std::string snap_at_exit;
     DiskFault disk_fault = DiskFault::ok;
     std::string exec_log;
 };
+
+// PC_START's value as seconds since 1970, or std::nullopt when it is not a valid date and time.
+std::optional<int64_t> parse_start_time(std::string_view text);
 
 // lookup(name) gives a variable's value or nullptr (std::getenv in the programs).
 [[nodiscard]] bool read_session_config(const std::function<const char*(const char*)>& lookup,

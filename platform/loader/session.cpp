@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <cstdlib>
+
 #include "platform/bios/bios.h"
 #include "platform/frontend/quiet_stderr.h"
 #include "platform/frontend/snapshot.h"
@@ -34,6 +36,7 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
 
     MachineConfig mc;
     mc.clock = config.clock.value_or(s->frontend_->default_clock());
+    mc.start_unix_seconds = config.start_unix_seconds;
     s->machine_ = std::make_unique<Machine>(mc);
     s->scope_ = std::make_unique<MachineScope>(*s->machine_);
     Machine& m = *s->machine_;
@@ -87,6 +90,14 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
         bios::set_disk_fault(*self->machine_, bios_fault(fault));
     };
     hooks.end = [self](int status) { self->loader_->end_session(status); };
+    // A fatal machine error ends the running program as an ended session does, so the session
+    // still finishes; off every program's stack there is nothing to unwind, and it finishes here.
+    m.set_fatal_handler([self](int status) {
+        self->loader_->end_session(status);
+        const int final_status = self->finish(status);
+        std::fflush(nullptr);
+        std::_Exit(final_status);
+    });
     s->player_ = std::make_unique<ScriptPlayer>(m, std::move(tokens), std::move(hooks), s->frontend_->is_headless());
 
     if (!s->frontend_->attach(m)) {

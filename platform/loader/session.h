@@ -6,7 +6,9 @@
 // lets the front end go, finishes the sound and closes the logs.
 //
 // A snapshot that is refused or cannot be written ends the run with status 125 and a message;
-// an exhausted key script ends it with 124 (see script_player.h).
+// an exhausted key script ends it with 124 (see script_player.h); a fatal machine error
+// (Machine::fatal) ends it with 125. Each ends the running program and the session finishes as
+// after any run.
 //
 // PC_DISK_FAULT and the key script's disk: directives set the fixed disk's fault in the BIOS
 // (pc::bios::set_disk_fault), which DOS's creates, writes and deletes meet as critical errors.

@@ -1,8 +1,5 @@
 #include "cpu.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "machine.h"
 
 namespace pc {
@@ -15,11 +12,6 @@ constexpr uint16_t program_flags = flag_if | 0x0002;
 // Virtual time a wait may pass with no interrupt delivered before the machine gives up: ten
 // minutes of machine time, far beyond any wait a program makes on purpose.
 constexpr uint64_t hopeless_wait_clocks = 600 * pit_hz;
-
-[[noreturn]] void fatal(const char* what) {
-    std::fprintf(stderr, "pc: %s\n", what);
-    std::exit(125);
-}
 
 } // namespace
 
@@ -88,7 +80,7 @@ bool Cpu::deliver_one() {
 
 ReturnKind Cpu::enter(FarPtr target, int vector, bool hardware, bool clear_if, uint16_t pushed,
                       Regs& regs) {
-    if (depth_ >= max_depth) fatal("interrupt nesting too deep");
+    if (depth_ >= max_depth) m_.fatal("interrupt nesting too deep");
     Frame frame{pushed, ReturnKind::iret, target, vector, hardware};
     Frame* const outer = current_;
     const int outer_depth = depth_;
@@ -147,7 +139,7 @@ bool Cpu::idle_wait(uint64_t deadline) {
         if (deliveries_ != before) return true;
         if (clock_.mode() == ClockMode::virtual_time && deadline == no_deadline &&
             clock_.now() - started > hopeless_wait_clocks)
-            fatal("the machine waits for an interrupt that cannot come");
+            m_.fatal("the machine waits for an interrupt that cannot come");
         clock_.wait(seen_attention_, deadline);
     }
 }

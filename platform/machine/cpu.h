@@ -7,8 +7,9 @@
 // through vector 08h + line; it receives a fresh register set.
 //
 // Errors: calls through a vector that holds no native handler do nothing (see HandlerTable).
-// Nesting deeper than max_depth interrupt frames is a runaway program: the machine prints
-// "pc: interrupt nesting too deep" and ends the process with status 125.
+// Nesting deeper than max_depth interrupt frames, and a virtual-time wait of ten machine minutes
+// with nothing that could end it, are a runaway program: a fatal error of the machine
+// (Machine::fatal), "pc: interrupt nesting too deep" and the like, and status 125.
 #pragma once
 
 #include <cstdint>

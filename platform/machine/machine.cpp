@@ -167,6 +167,17 @@ void Machine::notify_poll() {
         observers_[i]->on_poll();
 }
 
+void Machine::fatal(const char* what) {
+    std::fprintf(stderr, "pc: %s\n", what);
+    std::fflush(stderr);
+    if (!in_fatal_ && fatal_handler_) {
+        in_fatal_ = true;
+        fatal_handler_(125);
+    }
+    std::fflush(nullptr);
+    std::_Exit(125);
+}
+
 int64_t Machine::unix_time() const {
     return clock.start_unix_seconds + static_cast<int64_t>(clock.now() / pit_hz);
 }

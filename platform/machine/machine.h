@@ -7,11 +7,13 @@
 // interrupts enabled, machine time 0.
 //
 // Errors: platform calls do not fail; results that can be refused are [[nodiscard]] bool or
-// std::optional. pc::machine() without a current machine prints "pc: no machine" and aborts.
+// std::optional. A runaway program is a fatal error (fatal() below). pc::machine() without a
+// current machine prints "pc: no machine" and aborts.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -95,6 +97,16 @@ class Machine {
     }
     void notify_poll();
 
+    // A fatal error of the machine, a runaway program ("interrupt nesting too deep", "the machine
+    // waits for an interrupt that cannot come"): prints "pc: WHAT" on standard error and calls the
+    // fatal handler with status 125, which ends the run from the top (a session unwinds the
+    // running program and finishes as after any end: snapshot, logs, sound). With no handler, or
+    // when it returns, the process ends here with 125: nothing may run on after a fatal error.
+    [[noreturn]] void fatal(const char* what);
+    void set_fatal_handler(std::function<void(int status)> handler) {
+        fatal_handler_ = std::move(handler);
+    }
+
     uint64_t now() const { return clock.now(); }
     // Time of day in seconds since 1970, as the machine's clock has it.
     int64_t unix_time() const;
@@ -104,6 +116,8 @@ class Machine {
     uint8_t port61_ = 0;
     std::vector<MachineObserver*> observers_;
     std::atomic<bool> poll_requested_{false};
+    std::function<void(int status)> fatal_handler_;
+    bool in_fatal_ = false;
 };
 
 // The current machine. Platform code that is not handed a Machine& uses this one.

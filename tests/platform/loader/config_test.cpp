@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -53,6 +54,16 @@ std::string clock(const pc::SessionConfig& c) {
 }
 std::string fault(const pc::SessionConfig& c) { return std::to_string(static_cast<int>(c.disk_fault)); }
 std::string display(const pc::SessionConfig& c) { return c.display; }
+// PC_START as the machine's local time shows it again.
+std::string start(const pc::SessionConfig& c) {
+    if (!c.start_unix_seconds) return "host";
+    const auto t = static_cast<std::time_t>(*c.start_unix_seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    return text;
+}
 
 class Values : public ::testing::TestWithParam<ValueCase> {};
 
@@ -66,29 +77,66 @@ TEST_P(Values, AreReadAsTheContractGivesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contract, Values,
-    ::testing::Values(ValueCase{"PC_VIDEO_MODE", "7", mode, "7"}, ValueCase{"PC_VIDEO_MODE", "0x07", mode, "7"},
-                      ValueCase{"PC_VIDEO_MODE", "16", mode, "16"}, ValueCase{"PC_VIDEO_MODE", "0x12", mode, "18"},
-                      ValueCase{"PC_VIDEO_MODE", "2", mode, "2"}, ValueCase{"PC_DOS_VERSION", "3.1", version, "3.10"},
-                      ValueCase{"PC_DOS_VERSION", "3.10", version, "3.10"},
-                      ValueCase{"PC_DOS_VERSION", "2.0", version, "2.0"},
-                      ValueCase{"PC_DOS_VERSION", "6.22", version, "6.22"},
-                      ValueCase{"PC_DOS_VERSION", "4.01", version, "4.1"},
-                      ValueCase{"PC_MEMORY_KB", "64", memory, "64"}, ValueCase{"PC_MEMORY_KB", "640", memory, "640"},
-                      ValueCase{"PC_CLOCK", "real", clock, "real"}, ValueCase{"PC_CLOCK", "virtual", clock, "virtual"},
-                      ValueCase{"PC_CLOCK", "", clock, "default"},
-                      ValueCase{"PC_DISK_FAULT", "writeprotect", fault, "1"},
-                      ValueCase{"PC_DISK_FAULT", "notready", fault, "2"},
-                      ValueCase{"PC_DISPLAY", "headless", display, "headless"},
-                      ValueCase{"PC_DISPLAY", "", display, "auto"}));
+    ::testing::Values(
+        ValueCase{"PC_VIDEO_MODE", "7", mode, "7"}, ValueCase{"PC_VIDEO_MODE", "0x07", mode, "7"},
+        ValueCase{"PC_VIDEO_MODE", "16", mode, "16"},
+        ValueCase{"PC_VIDEO_MODE", "0x12", mode, "18"}, ValueCase{"PC_VIDEO_MODE", "2", mode, "2"},
+        ValueCase{"PC_VIDEO_MODE", "0x10", mode, "16"},
+        ValueCase{"PC_VIDEO_MODE", "18", mode, "18"}, ValueCase{"PC_VIDEO_MODE", "0x3", mode, "3"},
+        ValueCase{"PC_START", "1980-01-01T00:00:00", start, "1980-01-01T00:00:00"},
+        ValueCase{"PC_START", "2000-02-29T23:59:59", start, "2000-02-29T23:59:59"},
+        ValueCase{"PC_START", "2099-12-31T12:34:56", start, "2099-12-31T12:34:56"},
+        ValueCase{"PC_START", "", start, "host"},
+        ValueCase{"PC_DOS_VERSION", "3.1", version, "3.10"},
+        ValueCase{"PC_DOS_VERSION", "3.10", version, "3.10"},
+        ValueCase{"PC_DOS_VERSION", "2.0", version, "2.0"},
+        ValueCase{"PC_DOS_VERSION", "6.22", version, "6.22"},
+        ValueCase{"PC_DOS_VERSION", "4.01", version, "4.1"},
+        ValueCase{"PC_MEMORY_KB", "64", memory, "64"},
+        ValueCase{"PC_MEMORY_KB", "640", memory, "640"},
+        ValueCase{"PC_CLOCK", "real", clock, "real"},
+        ValueCase{"PC_CLOCK", "virtual", clock, "virtual"},
+        ValueCase{"PC_CLOCK", "", clock, "default"},
+        ValueCase{"PC_DISK_FAULT", "writeprotect", fault, "1"},
+        ValueCase{"PC_DISK_FAULT", "notready", fault, "2"},
+        ValueCase{"PC_DISPLAY", "headless", display, "headless"},
+        ValueCase{"PC_DISPLAY", "", display, "auto"}));
 
 TEST(SessionConfig, BadValuesAreRefusedNamingTheVariable) {
     const std::pair<const char*, const char*> bad[] = {
-        {"PC_VIDEO_MODE", "4"},      {"PC_VIDEO_MODE", "0x"},    {"PC_VIDEO_MODE", "-3"},
-        {"PC_VIDEO_MODE", "three"},  {"PC_DOS_VERSION", "7.0"},  {"PC_DOS_VERSION", "3"},
-        {"PC_DOS_VERSION", "1.25"},  {"PC_DOS_VERSION", "5.000"}, {"PC_MEMORY_KB", "63"},
-        {"PC_MEMORY_KB", "641"},     {"PC_MEMORY_KB", "lots"},   {"PC_CLOCK", "fast"},
-        {"PC_DISPLAY", "tv"},        {"PC_AUDIO", "wav:"},       {"PC_AUDIO", "loud"},
-        {"PC_DISK_FAULT", "ok"},     {"PC_DISK_FAULT", "full"},  {"PC_KEYS_FILE", "no/such/file"},
+        {"PC_VIDEO_MODE", "4"},
+        {"PC_VIDEO_MODE", "0x"},
+        {"PC_VIDEO_MODE", "-3"},
+        {"PC_VIDEO_MODE", "three"},
+        {"PC_DOS_VERSION", "7.0"},
+        {"PC_DOS_VERSION", "3"},
+        {"PC_DOS_VERSION", "1.25"},
+        {"PC_DOS_VERSION", "5.000"},
+        {"PC_MEMORY_KB", "63"},
+        {"PC_MEMORY_KB", "641"},
+        {"PC_MEMORY_KB", "lots"},
+        {"PC_CLOCK", "fast"},
+        {"PC_DISPLAY", "tv"},
+        {"PC_AUDIO", "wav:"},
+        {"PC_AUDIO", "loud"},
+        {"PC_DISK_FAULT", "ok"},
+        {"PC_DISK_FAULT", "full"},
+        {"PC_KEYS_FILE", "no/such/file"},
+        {"PC_VIDEO_MODE", "0x11"},
+        {"PC_VIDEO_MODE", "0"},
+        {"PC_VIDEO_MODE", "19"},
+        {"PC_START", "1991-02-29T12:00:00"},
+        {"PC_START", "1900-02-28T12:00:00"},
+        {"PC_START", "1979-12-31T23:59:59"},
+        {"PC_START", "2100-01-01T00:00:00"},
+        {"PC_START", "1991-03-04 12:30:15"},
+        {"PC_START", "1991-3-04T12:30:15"},
+        {"PC_START", "1991-03-04T24:00:00"},
+        {"PC_START", "1991-03-04T12:60:00"},
+        {"PC_START", "1991-03-04T12:30:60"},
+        {"PC_START", "1991-03-04T12:30:15Z"},
+        {"PC_START", "1991-04-31T12:00:00"},
+        {"PC_START", "+991-03-04T12:30:15"},
     };
     for (const auto& [name, value] : bad) {
         pc::SessionConfig c;

@@ -2,6 +2,7 @@
 // exit status, standard output, snapshots and logs, and the same bytes on every virtual run.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,13 @@ namespace fs = std::filesystem;
 
 using Outcome = test_support::ProgramOutcome;
 using test_support::slurp;
+
+uint32_t le32(const std::string& s, std::size_t at) {
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= uint32_t{static_cast<uint8_t>(s[at + i])} << (8 * i);
+    return v;
+}
 
 class Standalone : public ::testing::Test {
 protected:
@@ -88,31 +96,19 @@ TEST_F(Standalone, NoScriptAtAllIsExhaustedAtTheFirstAsk) {
 }
 
 TEST_F(Standalone, VirtualRunsGiveTheSameBytesEveryTime) {
-    const std::vector<std::string> env{"PC_KEYS=snap:start.state wait:300 a snap:mid.txt b wait:100 Enter snap:mid.state",
-                                       "PC_SNAP_AT_EXIT=end.state", "PC_SPEAKER_LOG=speaker.log",
-                                       "PC_EXEC_LOG=exec.log"};
-    // The BIOS tick count starts from the host's time of day, so two runs agree on the ticks
-    // that passed, not on the count itself: each .state's ticks line is kept relative to the
-    // count at the start of the run.
-    auto relative_ticks = [this](const char* name, uint64_t start) {
-        std::string text;
-        for (const std::string& l : lines(name))
-            text += l.rfind("ticks=", 0) == 0 ? "ticks+" + std::to_string(std::stoull(l.substr(6)) - start) : l;
-        return text;
-    };
+    const std::vector<std::string> env{
+        "PC_KEYS=snap:start.state wait:300 a snap:mid.txt b wait:100 Enter snap:mid.state",
+        "PC_START=1991-03-04T12:30:15", "PC_SNAP_AT_EXIT=end.state", "PC_SPEAKER_LOG=speaker.log",
+        "PC_EXEC_LOG=exec.log"};
     std::vector<std::string> first;
     for (int run = 0; run < 2; ++run) {
         const Outcome r = demo(env);
         EXPECT_EQ(r.status, 0) << r.err;
-        const std::string start_state = slurp(dir / "start.state");
-        const std::size_t at = start_state.find("ticks=");
-        ASSERT_NE(at, std::string::npos) << start_state;
-        const uint64_t start = std::stoull(start_state.substr(at + 6));
         std::vector<std::string> files{r.out,
                                        slurp(dir / "mid.txt"),
-                                       relative_ticks("start.state", start),
-                                       relative_ticks("mid.state", start),
-                                       relative_ticks("end.state", start),
+                                       slurp(dir / "start.state"),
+                                       slurp(dir / "mid.state"),
+                                       slurp(dir / "end.state"),
                                        slurp(dir / "speaker.log"),
                                        slurp(dir / "exec.log")};
         if (run == 0)
@@ -122,6 +118,72 @@ TEST_F(Standalone, VirtualRunsGiveTheSameBytesEveryTime) {
     }
     EXPECT_NE(first[1].find("keys: a"), std::string::npos);
     EXPECT_EQ(first[1].find("keys: ab"), std::string::npos) << "the snap shows the screen before b";
+    // 12:30:15 is 45015 s into the day: 45015 * 1573040 / 86400 ticks.
+    EXPECT_NE(first[2].find("\nticks=819564\n"), std::string::npos) << first[2];
+}
+
+TEST_F(Standalone, StartFixesDosDateAndTimeAndTheRunTimesClock) {
+    const Outcome r = demo({"PC_START=2000-02-29T23:59:58"}, {"clock"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::time_t expected = [] {
+        std::tm tm{};
+        tm.tm_year = 100;
+        tm.tm_mon = 1;
+        tm.tm_mday = 29;
+        tm.tm_hour = 23;
+        tm.tm_min = 59;
+        tm.tm_sec = 58;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    }();
+    EXPECT_EQ(r.out, "demo: 2000-02-29 23:59:58 time " + std::to_string(expected) + "\r\n");
+}
+
+// A key script's wait that ends between two ticks ends there for a polling program too: the
+// directive after it runs at the wait's end, not at the next tick.
+TEST_F(Standalone, APollingProgramRunsWhenAWaitEndsBetweenTicks) {
+    for (const int wait_ms : {5, 70}) {
+        const std::string keys = "PC_KEYS=x wait:" + std::to_string(wait_ms) + " snap:at.state Esc";
+        const Outcome r = demo({keys, "PC_SPEAKER_LOG=speaker.log"}, {"poll"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        uint64_t typed = 0;
+        for (const std::string& l : lines("speaker.log"))
+            if (l.find(" key AD") != std::string::npos) typed = std::stoull(l);
+        uint64_t snapped = 0;
+        for (const std::string& l : lines("at.state"))
+            if (l.rfind("time=", 0) == 0) snapped = std::stoull(l.substr(5));
+        EXPECT_EQ(snapped - typed, static_cast<uint64_t>(wait_ms) * 1193182 / 1000) << wait_ms;
+    }
+}
+
+// A runaway program ends the run with 125, and the session still finishes: the snapshot at exit,
+// the exec log's line and the whole WAV.
+TEST_F(Standalone, ARunawayProgramEndsWith125AndTheSessionFinishes) {
+    const struct {
+        const char* mode;
+        const char* message;
+    } runaways[] = {
+        {"nest", "pc: interrupt nesting too deep\n"},
+        {"hang", "pc: the machine waits for an interrupt that cannot come\n"},
+    };
+    for (const auto& c : runaways) {
+        fs::remove(dir / "end.txt");
+        const Outcome r = demo({"PC_KEYS=x", "PC_SNAP_AT_EXIT=end.txt", "PC_EXEC_LOG=exec.log",
+                                "PC_AUDIO=wav:run.wav"},
+                               {c.mode});
+        EXPECT_EQ(r.status, 125) << c.mode;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(lines("end.txt").size(), 25u) << c.mode;
+        const auto exec = lines("exec.log");
+        ASSERT_EQ(exec.size(), 1u) << c.mode;
+        EXPECT_EQ(exec[0].substr(exec[0].find(' ')), " pc_demo exit 125");
+        const std::string wav = slurp(dir / "run.wav");
+        ASSERT_GE(wav.size(), 44u) << c.mode;
+        EXPECT_EQ(le32(wav, 40), wav.size() - 44) << "the WAV's data size is written";
+        const uint64_t samples = std::stoull(exec[0]) * 44100 / 1193182;
+        const uint64_t data = (wav.size() - 44) / 2;
+        EXPECT_LE(data > samples ? data - samples : samples - data, 2u) << c.mode;
+    }
 }
 
 TEST_F(Standalone, TextSnapshotInGraphicsModeEndsWith125) {
@@ -132,13 +194,17 @@ TEST_F(Standalone, TextSnapshotInGraphicsModeEndsWith125) {
 }
 
 TEST_F(Standalone, BadEnvironmentIsRefusedWith125) {
-    const char* bad[] = {"PC_MEMORY_KB=10", "PC_CLOCK=fast", "PC_VIDEO_MODE=5", "PC_DOS_VERSION=9.1",
-                         "PC_KEYS=Nokey", "PC_DISPLAY=tv", "PC_DISK_FAULT=wet"};
+    const char* bad[] = {
+        "PC_MEMORY_KB=10", "PC_CLOCK=fast", "PC_VIDEO_MODE=5",   "PC_DOS_VERSION=9.1",
+        "PC_KEYS=Nokey",   "PC_DISPLAY=tv", "PC_DISK_FAULT=wet", "PC_START=1991-02-29T12:00:00"};
     for (const char* e : bad) {
         const Outcome r = demo({e});
         EXPECT_EQ(r.status, 125) << e;
         EXPECT_EQ(r.err.substr(0, 4), "pc: ") << e << ": " << r.err;
     }
+    EXPECT_EQ(demo({"PC_VIDEO_MODE=0x11"}).err,
+              "pc: PC_VIDEO_MODE='0x11': 2, 3, 7, 16 or 18 (0x10, 0x12) expected, decimal or "
+              "0x-hex\n");
 }
 
 TEST_F(Standalone, ARefusedSessionTakesNoSnapshotAtExit) {
@@ -184,12 +250,6 @@ TEST_F(Standalone, MemoryKbLimitsTheFarHeap) {
 }  // namespace
 
 namespace {
-
-uint32_t le32(const std::string& s, std::size_t at) {
-    uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(s[at + i])} << (8 * i);
-    return v;
-}
 
 TEST_F(Standalone, AudioWavRendersTheWholeRunWithItsBell) {
     const Outcome r = demo({"PC_AUDIO=wav:run.wav", "PC_KEYS=Enter", "PC_EXEC_LOG=exec.log"});
