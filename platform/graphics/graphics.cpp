@@ -156,10 +156,13 @@ void initgraph(int* graphdriver, int* graphmode, const char* /*path*/) {
         if (graphdriver != nullptr) *graphdriver = error;
         return;
     }
-    if (!s.initialised) s.text_mode = current_bios_mode();
+    // The mode to go back to is the one found here, unless the screen is still in the library's
+    // own graphics mode (initgraph called again without closegraph).
+    const uint8_t found = current_bios_mode();
+    if (!s.initialised || found != s.bios_mode) s.text_mode = found;
     if (graphdriver != nullptr) *graphdriver = driver;
     if (graphmode != nullptr) *graphmode = mode;
-    enter(*find_mode(driver, mode));
+    if (const ModeEntry* e = find_mode(driver, mode); e != nullptr) enter(*e);
     s.result = grOk;
 }
 

@@ -170,6 +170,8 @@ TEST_F(Graphics, ClosegraphAndRestorecrtmodeGoBackToTheModeOfTheStart) {
         gfx::setgraphmode(gfx::VGAMED);
         EXPECT_EQ(bios_mode(), 0x10);
         EXPECT_EQ(gfx::getmaxy(), 349);
+        int driver = gfx::EGA, mode = gfx::EGAHI; // again, without closegraph
+        gfx::initgraph(&driver, &mode, "");
         gfx::closegraph();
         EXPECT_EQ(bios_mode(), start);
         gfx::putpixel(1, 1, 15);
