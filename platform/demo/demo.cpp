@@ -61,6 +61,10 @@ int pc_demo_main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "clock") == 0) return show_clock();
     const int code = argc > 1 ? std::atoi(argv[1]) : 0;
     crt::printf("demo: hello from %s\n", argv[0]);
+    if (argc > 1 && std::strcmp(argv[1], "tsr") == 0) {
+        crt::printf("demo: staying resident\n");
+        crt::keep(0, 0x800);
+    }
 
     crt::gotoxy(1, 3);
     crt::textcolor(crt::YELLOW);

@@ -1,6 +1,9 @@
 // A tiny program of the machine, for the platform's tests: it exercises the run-time the way the
 // real programs do.
 //
+//   pc_demo tsr
+//     prints the greeting and "demo: staying resident", then terminates and stays resident
+//     (exit code 0, its first 32 KiB kept).
 //   pc_demo [CODE]
 //     prints a greeting through DOS, shows a line through conio at row 3 (1-based) in yellow,
 //     reads keys with getch until Enter (Esc: exits with 27 at once), writes what was typed to

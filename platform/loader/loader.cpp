@@ -108,6 +108,8 @@ std::size_t Loader::resident_programs() const {
 }
 
 void Loader::on_terminate(const dos::Termination& t) {
+    // The command interpreter's own process ends only back to its prompt.
+    if (running_ == nullptr && t.psp == dos_.root_psp() && unwind_) unwind_();
     if (running_ == nullptr || Coroutine::current() != running_->coroutine.get() ||
         t.psp != running_->psp)
         return;
@@ -126,6 +128,7 @@ void Loader::end_session(int status) {
     }
     if (running_ != nullptr && Coroutine::current() == running_->coroutine.get())
         throw ProgramEnd{session_status_, true};
+    if (running_ == nullptr && unwind_) unwind_();
 }
 
 RunResult Loader::run(const ProgramRun& program) {

@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,13 @@ class Loader {
 
     std::size_t resident_programs() const;
 
+    // The command interpreter, which runs on the loader's caller's stack between programs (the
+    // prompt and its built-in commands, as the root process). When the session ends, or the
+    // root process is ended (an abort answered to a critical error), while no program's stack
+    // runs, unwind is called; it must not return: it unwinds the interpreter back to its loop.
+    // Without one, end_session() there only records the status, as above.
+    void set_interpreter_unwind(std::function<void()> unwind) { unwind_ = std::move(unwind); }
+
     struct Program;
 
   private:
@@ -110,6 +118,7 @@ class Loader {
     std::vector<std::unique_ptr<Program>> resident_;
     bool session_ended_ = false;
     int session_status_ = 0;
+    std::function<void()> unwind_;
 };
 
 } // namespace pc

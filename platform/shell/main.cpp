@@ -1,0 +1,15 @@
+// pcshell [COMMAND ...]: the machine's command prompt with every DOS program of the repository
+// on its disk, driven by the environment as every program of the machine is.
+#include <string>
+#include <vector>
+
+#include "disk.h"
+#include "platform/loader/standalone.h"
+
+int main(int argc, char** argv) {
+    int status = 0;
+    const auto session = pc::open_session_from_environment(status);
+    if (!session) return status;
+    const std::vector<std::string> commands(argv + 1, argv + argc);
+    return session->finish(pc::shell::run(*session, pc::shell::pcshell_disk(), commands));
+}
