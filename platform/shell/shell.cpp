@@ -228,8 +228,9 @@ int run(Session& s, std::span<const DiskProgram> disk, const std::vector<std::st
             else
                 text = read_line(sh);
             sh.cleared = false;
+            after_command = !words(text).empty(); // also when an abort ends the command
             execute(sh, text);
-            after_command = !words(text).empty() && !sh.cleared;
+            if (sh.cleared) after_command = false;
         });
     };
     for (const std::string& c : commands) {

@@ -240,6 +240,23 @@ TEST_F(Standalone, DiskFaultsAskAbortRetryFail) {
     EXPECT_EQ(slurp(dir / "DEMO.TXT"), "hi\r\n");
 }
 
+// A program that goes resident leaves the machine at the command prompt, with nothing else on
+// its disk; an exhausted script there ends the run with 0.
+TEST_F(Standalone, AResidentProgramIsFollowedByThePrompt) {
+    const Outcome r =
+        demo({"PC_KEYS=\"dir demo.txt\" Enter \"tv_demo\" Enter", "PC_EXEC_LOG=exec.log"}, {"tsr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("demo: staying resident\r\nC:\\>\r\n Volume in drive C"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("File not found\r\n\r\nC:\\>\r\nBad command or file name\r\n"),
+              std::string::npos)
+        << r.out;
+    const auto exec = lines("exec.log");
+    ASSERT_EQ(exec.size(), 1u);
+    EXPECT_EQ(exec[0].substr(exec[0].find(' ')), " pc_demo resident");
+}
+
 TEST_F(Standalone, MemoryKbLimitsTheFarHeap) {
     const Outcome small = demo({"PC_KEYS=Enter", "PC_MEMORY_KB=128"});
     const Outcome full = demo({"PC_KEYS=Enter"});
