@@ -42,8 +42,7 @@ int run_standalone(const char* name, ProgramMain main, int argc, char** argv) {
     const RunResult result = session->run(run);
     // A program that went resident leaves the machine at the command prompt, with no other
     // programs on its disk.
-    if (result.outcome == RunOutcome::resident)
-        return session->finish(shell::run(*session, {}, {}));
+    if (result.outcome == RunOutcome::resident) return session->finish(shell::run(*session, {}));
     return session->finish(result.code);
 }
 

@@ -2,22 +2,16 @@
 // and is not on it). A new program goes here, with its library in CMakeLists.txt.
 #include "disk.h"
 
+#include "grabber/picsnap.h"
 #include "sound/demo/tunlab.h"
 #include "tavo/demo/tv_demo.h"
 
 namespace pc::shell {
 
-namespace {
-
-constexpr std::array<DiskProgram, 2> programs{{
-    {"tv_demo", tv_demo_main},
-    {"tunlab", tunlab::tunlab_main},
-}};
-
-} // namespace
-
-std::span<const DiskProgram> pcshell_disk() {
-    return programs;
+void fill_pcshell_disk(ProgramDisk& disk) {
+    disk.add("tv_demo", tv_demo_main);
+    disk.add("tunlab", tunlab::tunlab_main);
+    disk.add("picsnap", picsnap::picsnap_main);
 }
 
 } // namespace pc::shell

@@ -1,13 +1,11 @@
 // The programs on pcshell's disk (disk.cpp).
 #pragma once
 
-#include <array>
-#include <span>
-
-#include "shell.h"
+#include "platform/loader/disk.h"
 
 namespace pc::shell {
 
-std::span<const DiskProgram> pcshell_disk();
+// Puts every DOS program of the repository on disk.
+void fill_pcshell_disk(ProgramDisk& disk);
 
 } // namespace pc::shell

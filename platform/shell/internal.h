@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -12,17 +11,19 @@
 namespace pc::shell::detail {
 
 // The interpreter's DOS memory: the line DOS's buffered input fills, then names handed to DOS.
-inline constexpr uint16_t work_bytes = 0x200;
+inline constexpr uint16_t work_bytes = 0x280;
 inline constexpr uint16_t line_at = 0x000;
-inline constexpr uint16_t name_at = 0x100;
-inline constexpr uint8_t line_size = 128; // 127 characters and the CR
+inline constexpr uint16_t name_at = 0x100;       // up to 128 bytes
+inline constexpr uint16_t exec_block_at = 0x180; // exec's parameter block
+inline constexpr uint16_t tail_at = 0x190;       // exec's command tail: length, text, CR
+inline constexpr uint8_t line_size = 128;        // 127 characters and the CR
 inline constexpr std::size_t max_command = 127;
 
 struct Shell {
-    Shell(Session& s, std::span<const DiskProgram> programs) : session(s), disk(programs) {}
+    explicit Shell(Session& s) : session(s) {}
     Session& session;
-    std::span<const DiskProgram> disk;
     FarPtr work{};
+    FarPtr environment{};          // the programs' environment block
     std::vector<int> open_handles; // closed when an abort ends a command midway
     bool exit_asked = false;
     bool cleared = false; // the command left the screen blank: no blank line before the prompt
@@ -44,5 +45,6 @@ void say(const std::string& text);
 const char* dos_message(int code);
 // name, zero-terminated, at the work block's name_at for DS:DX; false when it does not fit.
 bool put_name(Shell& sh, const std::string& name);
+inline constexpr std::size_t max_name = exec_block_at - name_at - 1;
 
 } // namespace pc::shell::detail

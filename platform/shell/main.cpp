@@ -5,11 +5,13 @@
 
 #include "disk.h"
 #include "platform/loader/standalone.h"
+#include "shell.h"
 
 int main(int argc, char** argv) {
     int status = 0;
     const auto session = pc::open_session_from_environment(status);
     if (!session) return status;
+    pc::shell::fill_pcshell_disk(session->loader().disk());
     const std::vector<std::string> commands(argv + 1, argv + argc);
-    return session->finish(pc::shell::run(*session, pc::shell::pcshell_disk(), commands));
+    return session->finish(pc::shell::run(*session, commands));
 }

@@ -32,7 +32,7 @@ const char* dos_message(int code) {
 }
 
 bool put_name(Shell& sh, const std::string& name) {
-    if (name.size() >= work_bytes - name_at) return false;
+    if (name.size() > max_name) return false;
     for (std::size_t i = 0; i <= name.size(); ++i)
         crt::pokeb(sh.work.segment, static_cast<uint16_t>(sh.work.offset + name_at + i),
                    i < name.size() ? name[i] : '\0');
@@ -84,32 +84,33 @@ Args words(const std::string& line) {
     return out;
 }
 
-// The disk's program a command names: "tv_demo", "TV_DEMO.EXE", "C:\tv_demo.exe".
-const DiskProgram* find_program(const Shell& sh, std::string name) {
-    name = lower(name);
-    if (name.size() >= 2 && name[1] == ':') {
-        if (name[0] != 'c') return nullptr;
-        name.erase(0, 2);
-    }
-    if (!name.empty() && (name[0] == '\\' || name[0] == '/')) name.erase(0, 1);
-    for (const char* ext : {".exe", ".com"}) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0) {
-            name.resize(name.size() - 4);
-            break;
-        }
-    }
-    for (const DiskProgram& p : sh.disk)
-        if (lower(p.name) == name) return &p;
-    return nullptr;
-}
-
-void run_program(Shell& sh, const DiskProgram& p, const Args& args) {
-    ProgramRun run;
-    run.name = p.name;
-    run.main = p.main;
-    run.args = args;
-    const RunResult result = sh.session.run(run);
-    if (result.outcome == RunOutcome::not_run) say("Program too big to fit in memory\n");
+// Runs the program the line's first word names through DOS's exec (4Bh 00h), with the rest of
+// the line as its command tail and the interpreter's environment.
+void run_program(Shell& sh, const std::string& name, const std::string& tail) {
+    if (!put_name(sh, name)) return say("Bad command or file name\n");
+    const uint16_t seg = sh.work.segment;
+    const auto base = sh.work.offset;
+    const auto at = [base](uint16_t off) { return static_cast<uint16_t>(base + off); };
+    crt::pokeb(seg, at(tail_at), static_cast<char>(tail.size()));
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        crt::pokeb(seg, static_cast<uint16_t>(at(tail_at) + 1 + i), tail[i]);
+    crt::pokeb(seg, static_cast<uint16_t>(at(tail_at) + 1 + tail.size()), '\r');
+    crt::poke(seg, at(exec_block_at), static_cast<int>(sh.environment.segment));
+    crt::poke(seg, at(exec_block_at + 2), at(tail_at));
+    crt::poke(seg, at(exec_block_at + 4), seg);
+    for (uint16_t i = 6; i < 14; ++i) // no FCBs
+        crt::pokeb(seg, at(static_cast<uint16_t>(exec_block_at + i)), 0);
+    Regs r;
+    r.ax = 0x4B00;
+    r.ds = seg;
+    r.dx = at(name_at);
+    r.es = seg;
+    r.bx = at(exec_block_at);
+    (void)crt::intdos(r);
+    if (!r.cf()) return;
+    if (r.ax == 2 || r.ax == 3) return say("Bad command or file name\n");
+    if (r.ax == 8) return say("Program too big to fit in memory\n");
+    say(std::string(dos_message(r.ax)) + "\n");
 }
 
 void execute(Shell& sh, const std::string& line) {
@@ -119,7 +120,8 @@ void execute(Shell& sh, const std::string& line) {
     }
     Args args = words(line);
     if (args.empty()) return;
-    const std::string name = lower(args.front());
+    const std::string word = args.front();
+    const std::string name = lower(word);
     args.erase(args.begin());
     if (name == "exit") {
         sh.exit_asked = true;
@@ -131,8 +133,9 @@ void execute(Shell& sh, const std::string& line) {
             return;
         }
     }
-    if (const DiskProgram* p = find_program(sh, name)) return run_program(sh, *p, args);
-    say("Bad command or file name\n");
+    // The tail is the line after the name, as typed (with its leading blank).
+    const std::size_t start = line.find_first_not_of(" \t");
+    run_program(sh, word, line.substr(start + word.size()));
 }
 
 uint8_t cursor_column() {
@@ -207,16 +210,20 @@ class UnwindHook {
 
 } // namespace
 
-int run(Session& s, std::span<const DiskProgram> disk, const std::vector<std::string>& commands) {
+int run(Session& s, const std::vector<std::string>& commands) {
     Loader& loader = s.loader();
     if (loader.session_ended()) return loader.session_status();
-    Shell sh{s, disk};
+    Shell sh(s);
     const UnwindHook hook(loader);
+    static constexpr char environment[] = "COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0";
     sh.work = crt::farmalloc(work_bytes);
-    if (crt::is_null(sh.work)) {
+    sh.environment = crt::farmalloc(sizeof environment);
+    if (crt::is_null(sh.work) || crt::is_null(sh.environment)) {
         say("Insufficient memory\n");
         return 125;
     }
+    for (std::size_t i = 0; i < sizeof environment; ++i) // the strings, then an empty one
+        crt::pokeb(sh.environment.segment, static_cast<uint16_t>(i), environment[i]);
     bool after_command = false;
     // The first prompt begins a line of its own, below what a program before it left.
     const auto one_line = [&](const std::string& line, bool echo) {
@@ -239,6 +246,7 @@ int run(Session& s, std::span<const DiskProgram> disk, const std::vector<std::st
     }
     while (!loader.session_ended() && !sh.exit_asked)
         one_line("", false);
+    crt::farfree(sh.environment);
     crt::farfree(sh.work);
     return loader.session_ended() ? loader.session_status() : 0;
 }

@@ -13,7 +13,8 @@
 //                   16 colours, a line of text) drawn through the adapter's registers, then a
 //                   BIOS key read; the picture and the mode stay
 //   ctx             PSP=, DTA=, ERROR= (59h's code), INT23=, INT24=, INT1B=, one a line
-//   NAME [ARGS]     the disk's program NAME (also NAME.EXE, C:\NAME.EXE, any case)
+//   NAME [ARGS]     the program NAME of the machine's disk (the loader's ProgramDisk: also
+//                   NAME.EXE, C:\NAME.EXE, any case), through DOS's exec (4Bh)
 //
 // Command names are taken in any case. Anything else is "Bad command or file name"; a line
 // over 127 bytes, a mode the machine lacks, a missing file, a directory, a failed DOS call each
@@ -28,7 +29,6 @@
 // command or a program, with the session's message). Nothing throws out of it.
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -36,13 +36,8 @@
 
 namespace pc::shell {
 
-struct DiskProgram {
-    const char* name; // as typed and as the exec log names it: "tv_demo"
-    ProgramMain main;
-};
-
 // Runs each of commands as a command line, echoed after the prompt as if typed, then the
-// prompt, on s's machine with disk's programs.
-int run(Session& s, std::span<const DiskProgram> disk, const std::vector<std::string>& commands);
+// prompt, on s's machine.
+int run(Session& s, const std::vector<std::string>& commands);
 
 } // namespace pc::shell

@@ -83,7 +83,7 @@ TEST_F(Pcshell, BuiltInsAndTheirBadInput) {
         {"mode three", "Invalid parameter - three"},
         {"pattern", "pattern needs graphics mode 10h or 12h"},
         {"kvad", "Bad command or file name"},
-        {"picsnap.exe 480", "Bad command or file name"},
+        {"nosuch.exe 480", "Bad command or file name"},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.line);

@@ -52,10 +52,7 @@ class Interpreter : public ::testing::Test {
                 out.append(reinterpret_cast<const char*>(p), n);
             });
     }
-    int run(const std::vector<std::string>& commands,
-            std::span<const pc::shell::DiskProgram> disk = {}) {
-        return pc::shell::run(*session, disk, commands);
-    }
+    int run(const std::vector<std::string>& commands) { return pc::shell::run(*session, commands); }
     static void write(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
     }
@@ -123,7 +120,6 @@ int changer_main(int argc, char** argv) {
     if (argc > 1) crt::keep(0, 0x800);
     return 3;
 }
-constexpr std::array<pc::shell::DiskProgram, 1> changer_disk{{{"changer", changer_main}}};
 
 std::vector<std::string> ctx_blocks(const std::string& out) {
     std::vector<std::string> blocks;
@@ -134,8 +130,8 @@ std::vector<std::string> ctx_blocks(const std::string& out) {
 
 TEST_F(Interpreter, CtxIsUnchangedAroundAProgramAndAResidentOne) {
     open("");
-    EXPECT_EQ(run({"ctx", "changer", "ctx", "CHANGER.EXE stay", "ctx", "cls", "ctx"}, changer_disk),
-              0);
+    session->loader().disk().add("changer", changer_main);
+    EXPECT_EQ(run({"ctx", "changer", "ctx", "C:\\CHANGER.EXE stay", "ctx", "cls", "ctx"}), 0);
     EXPECT_NE(out.find("changer \r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("changer stay\r\n"), std::string::npos) << out;
     EXPECT_EQ(session->loader().resident_programs(), 1u);
