@@ -101,31 +101,41 @@ bool ctrl_c_pending(Dos::State& st) {
     return true;
 }
 
-// A key from the BIOS (INT 16h 00h); an extended key gives 0, then its scan code.
-uint8_t read_key(Dos::State& st) {
-    if (st.pending_scan) {
-        const uint8_t scan = *st.pending_scan;
-        st.pending_scan.reset();
-        return scan;
-    }
-    // The idle interrupt (INT 28h) goes here once DOS waits by polling: while no key is
-    // waiting, call INT 28h, then wait for an interrupt.
-    Regs r;
-    r.ah() = 0x00;
-    int86(0x16, r);
-    if (r.al() == 0 || (r.al() == 0xE0 && r.ah() != 0)) {
-        st.pending_scan = r.ah();
-        return 0;
-    }
-    return r.al();
-}
-
 bool key_waiting(Dos::State& st) {
     if (st.pending_scan) return true;
     Regs r;
     r.ah() = 0x01;
     int86(0x16, r);
     return !r.zf();
+}
+
+// A key from the BIOS (INT 16h 00h); an extended key gives 0, then its scan code, and the 0000h
+// that Ctrl+Break leaves gives Ctrl-C. While none is waiting DOS is idle: it calls INT 28h (with
+// InDOS as the call left it) each time round its wait, and the BIOS key test between two calls
+// lets machine time pass. Should a round pass no time at all (a test made while an interrupt
+// is in service does not wait), DOS waits in the BIOS read instead of going round again.
+uint8_t read_key(Dos::State& st) {
+    if (st.pending_scan) {
+        const uint8_t scan = *st.pending_scan;
+        st.pending_scan.reset();
+        return scan;
+    }
+    for (;;) {
+        const uint64_t before = st.m.now();
+        if (key_waiting(st)) break;
+        Regs idle;
+        int86(0x28, idle);
+        if (st.m.now() == before) break;
+    }
+    Regs r;
+    r.ah() = 0x00;
+    int86(0x16, r);
+    if (r.ax == 0x0000) return ctrl_c_char;
+    if (r.al() == 0 || (r.al() == 0xE0 && r.ah() != 0)) {
+        st.pending_scan = r.ah();
+        return 0;
+    }
+    return r.al();
 }
 
 // A key for a function that answers Ctrl-C; nullopt when the program ended.
@@ -153,9 +163,15 @@ std::optional<std::string> read_line(Dos::State& st, std::size_t max_chars) {
     std::string line;
     std::vector<int> widths;
     for (;;) {
-        const std::optional<uint8_t> key = read_key_checked(st);
-        if (!key) return std::nullopt;
-        const uint8_t c = *key;
+        const uint8_t c = read_key(st);
+        if (c == ctrl_c_char) {
+            // The program goes on after INT 23h: the line shown is given up, as DOS starts
+            // the call again.
+            if (answer_ctrl_c(st)) return std::nullopt;
+            line.clear();
+            widths.clear();
+            continue;
+        }
         if (c == 0) {
             (void)read_key(st); // extended keys do not edit the line here
             continue;
@@ -198,13 +214,17 @@ void write_out(Dos::State& st, uint8_t c) {
 
 } // namespace
 
+bool check_ctrl_c(Dos::State& st) {
+    return ctrl_c_pending(st) && answer_ctrl_c(st);
+}
+
 void report_output(Dos::State& st, OutputStream s, const uint8_t* bytes, std::size_t n) {
     if (st.output_hook && n > 0) st.output_hook(s, bytes, n);
 }
 
 void con_write(Dos::State& st, const uint8_t* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        if (ctrl_c_pending(st) && answer_ctrl_c(st)) return;
+        if (check_ctrl_c(st)) return;
         (void)con_put(bytes[i]);
     }
 }
@@ -285,7 +305,7 @@ void int21_console(Dos::State& st, Regs& r) {
         return;
     }
     case 0x0B:
-        if (ctrl_c_pending(st) && answer_ctrl_c(st)) return;
+        if (check_ctrl_c(st)) return;
         r.al() = key_waiting(st) ? 0xFF : 0x00;
         return;
     case 0x0C: {

@@ -214,6 +214,12 @@ void break_and_boot(Dos::State& st, Regs& r) {
     switch (r.al()) {
     case 0: r.dl() = st.break_check ? 1 : 0; break;
     case 1: st.break_check = r.dl() != 0; break;
+    case 2: { // set, and give the state before
+        const bool was = st.break_check;
+        st.break_check = r.dl() != 0;
+        r.dl() = was ? 1 : 0;
+        break;
+    }
     case 5: r.dl() = 3; break; // boot drive C:
     case 6:                    // the true version, from 5.0: revision A, in low memory
         if (st.config.version.major < 5) {
@@ -357,6 +363,9 @@ void absent(Dos::State& st, Regs& r) {
 
 void dispatch(Dos::State& st, Regs& r) {
     const ServiceEntry& e = services[r.ah()];
+    // With BREAK ON every call past the console functions (which look themselves) first looks
+    // for a Ctrl-C typed.
+    if (st.break_check && r.ah() > 0x0C && check_ctrl_c(st)) return;
     if (e.fn == nullptr || st.config.version.major < e.since_major) return absent(st, r);
     e.fn(st, r);
 }
@@ -403,6 +412,24 @@ void int23(Regs&) {
     if (Dos::State* st = current_state()) terminate_process(*st, 0, TerminationKind::ctrl_c);
 }
 
+// Absolute disk read and write (INT 25h, 26h, AL = drive, 0 for A:): drive C: is a directory of
+// the host, with no sectors to reach, and A: and B: hold no diskette, so both fail with CF set
+// and AX the error (AH the BIOS's status, AL the critical-error code): A: and B: not ready (80h,
+// 02h), C: an unknown command (01h, 03h), any other an unknown unit (01h, 01h). They return with
+// RETF and leave the caller's flags on its stack, as DOS does: the caller drops the word itself.
+void absolute_disk(Regs& r) {
+    const uint8_t drive = r.al();
+    r.ax = drive < 2 ? 0x8002 : drive == 2 ? 0x0103 : 0x0101;
+    r.set_cf(true);
+    machine().cpu.frame().ret = ReturnKind::retf_keep;
+}
+void int25(Regs& r) {
+    absolute_disk(r);
+}
+void int26(Regs& r) {
+    absolute_disk(r);
+}
+
 // The idle interrupt: nothing resident listens by default.
 void int28(Regs&) {}
 
@@ -420,12 +447,14 @@ struct VectorEntry {
     const char* description;
 };
 
-constexpr std::array<VectorEntry, 8> dos_vectors{{
+constexpr std::array<VectorEntry, 10> dos_vectors{{
     {0x20, int20, "DOS terminate"},
     {0x21, int21, "DOS services"},
     {0x22, int22, "DOS terminate address"},
     {0x23, int23, "DOS Ctrl-C"},
     {0x24, critical_error_default, "DOS critical error"},
+    {0x25, int25, "DOS absolute disk read"},
+    {0x26, int26, "DOS absolute disk write"},
     {0x28, int28, "DOS idle"},
     {0x29, int29, "DOS fast console output"},
     {0x2F, int28, "DOS multiplex"},

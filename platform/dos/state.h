@@ -250,5 +250,8 @@ void con_write(Dos::State& st, const uint8_t* bytes, std::size_t n);
 // A read from CON through a handle: a line typed and edited, then handed out.
 std::size_t con_read(Dos::State& st, uint32_t linear, std::size_t n);
 void report_output(Dos::State& st, OutputStream s, const uint8_t* bytes, std::size_t n);
+// DOS's look for a Ctrl-C (or Ctrl+Break) typed, answered through INT 23h if one was; true when
+// the program has ended.
+bool check_ctrl_c(Dos::State& st);
 
 } // namespace pc::dos

@@ -148,14 +148,14 @@ TEST(ConsoleInput, CharacterFunctionsEchoAndTestAsDosDoes) {
     EXPECT_EQ(b.screen_row(0), "a");
 }
 
-// Types one key when the program asks to read one, as a key script does.
-struct TypeOnRead : pc::MachineObserver {
+// Types one key when the program first asks for one, as a key script does.
+struct TypeOnAsk : pc::MachineObserver {
     pc::Machine& m;
     uint8_t scan;
     bool typed = false;
-    TypeOnRead(pc::Machine& machine, uint8_t s) : m(machine), scan(s) {}
-    void on_key_request(pc::KeyAsk how) override {
-        if (how != pc::KeyAsk::read || typed) return;
+    TypeOnAsk(pc::Machine& machine, uint8_t s) : m(machine), scan(s) {}
+    void on_key_request(pc::KeyAsk) override {
+        if (typed) return;
         typed = m.feed(scan) && m.feed(static_cast<uint8_t>(scan | 0x80));
     }
 };
@@ -163,13 +163,146 @@ struct TypeOnRead : pc::MachineObserver {
 TEST(ConsoleInput, FlushThrowsAwayWhatWasTypedBeforeTheRead) {
     Booted b;
     type(b, {key_a, key_b});
-    TypeOnRead later(b.m, key_x);
+    TypeOnAsk later(b.m, key_x);
     b.m.add_observer(&later);
     EXPECT_EQ(b.call(0x0C08).al(), 'x');
     b.m.remove_observer(&later);
     type(b, {key_a});
     EXPECT_EQ(b.call(0x0C00).al(), 0);
     EXPECT_EQ(b.call(0x0B00).al(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// An idle handler that notes InDOS and the machine time at each call and, at its third call,
+// types a and Enter.
+struct Idle {
+    static Idle*& current() {
+        static Idle* p = nullptr;
+        return p;
+    }
+    Booted& b;
+    std::vector<int> indos;
+    std::vector<uint64_t> times;
+    explicit Idle(Booted& booted) : b(booted) {
+        current() = this;
+        b.m.setvect(0x28, *b.m.handlers.add(
+                              [](pc::Regs&) {
+                                  Idle& self = *current();
+                                  self.indos.push_back(self.b.indos());
+                                  self.times.push_back(self.b.m.now());
+                                  if (self.times.size() == 3) type(self.b, {key_a, key_enter});
+                              },
+                              "test idle"));
+    }
+};
+
+TEST(ConsoleInput, DosCallsTheIdleInterruptWithInDosAtOneWhileItWaitsForAKey) {
+    for (const uint16_t ax : {uint16_t{0x0100}, uint16_t{0x0800}, uint16_t{0x0A00}}) {
+        Booted b;
+        Idle idle(b);
+        b.m.mem.write8(pc::FarPtr{dos_test::scratch, 0x100}, 10);
+        const pc::Regs r = b.call(ax, 0, 0, 0x100);
+        if (ax == 0x0A00)
+            EXPECT_EQ(b.get(dos_test::scratch, 0x102, 2), "a\r");
+        else
+            EXPECT_EQ(r.al(), 'a') << std::hex << ax;
+        ASSERT_EQ(idle.times.size(), 3u) << std::hex << ax;
+        EXPECT_EQ(idle.indos, (std::vector<int>{1, 1, 1})) << std::hex << ax;
+        // Machine time passes between two calls (the key test waits for the next tick).
+        EXPECT_LT(idle.times[0], idle.times[1]) << std::hex << ax;
+        EXPECT_LT(idle.times[1], idle.times[2]) << std::hex << ax;
+        EXPECT_EQ(b.indos(), 0);
+    }
+}
+
+// What the test's INT 23h handler does: return with IRET, or with RETF and CF clear or set.
+enum class BreakAnswer { iret, retf_go_on, retf_end };
+BreakAnswer break_answer = BreakAnswer::iret;
+int break_calls = 0;
+
+void test_break(pc::Regs& r) {
+    ++break_calls;
+    if (break_answer == BreakAnswer::iret) return;
+    pc::machine().cpu.frame().ret = pc::ReturnKind::retf2;
+    r.set_cf(break_answer == BreakAnswer::retf_end);
+}
+
+TEST(CtrlC, AtAReadTheHandlersAnswerEndsTheProgramOrLetsTheCallStartAgain) {
+    const struct {
+        BreakAnswer answer;
+        bool ends;
+    } cases[] = {{BreakAnswer::iret, false},
+                 {BreakAnswer::retf_go_on, false},
+                 {BreakAnswer::retf_end, true}};
+    for (const auto& c : cases) {
+        Booted b;
+        const pc::dos::CreatedProcess p = b.dos->create_process({"P.EXE", "", {}, 0x100});
+        ASSERT_TRUE(p.ok());
+        break_answer = c.answer;
+        break_calls = 0;
+        b.m.setvect(0x23, *b.m.handlers.add(test_break, "test break"));
+        type(b, {key_x});
+        ctrl_c(b);
+        type(b, {key_a, key_enter});
+        b.m.mem.write8(pc::FarPtr{dos_test::scratch, 0x100}, 10);
+        b.call(0x0A00, 0, 0, 0x100);
+        const int kind = static_cast<int>(c.answer);
+        EXPECT_EQ(break_calls, 1) << kind;
+        EXPECT_EQ(b.screen_row(0), "x^C") << kind;
+        EXPECT_EQ(b.indos(), 0) << kind;
+        if (c.ends) {
+            ASSERT_TRUE(b.dos->last_termination()) << kind;
+            EXPECT_EQ(b.dos->last_termination()->kind, pc::dos::TerminationKind::ctrl_c);
+            EXPECT_EQ(b.call(0x4D00).ax, 0x0100);
+        } else {
+            EXPECT_FALSE(b.dos->last_termination()) << kind;
+            // The line typed before Ctrl-C is given up.
+            EXPECT_EQ(b.m.mem.read8(pc::FarPtr{dos_test::scratch, 0x101}), 1) << kind;
+            EXPECT_EQ(b.get(dos_test::scratch, 0x102, 2), "a\r") << kind;
+            EXPECT_EQ(b.screen_row(1), "a") << kind;
+        }
+    }
+}
+
+TEST(CtrlC, CtrlBreakCallsInt1BhAndReachesInt23hAtTheNextRead) {
+    Booted b;
+    break_answer = BreakAnswer::iret;
+    break_calls = 0;
+    static int int1b_calls = 0;
+    int1b_calls = 0;
+    b.m.setvect(0x23, *b.m.handlers.add(test_break, "test break"));
+    b.m.setvect(0x1B, *b.m.handlers.add([](pc::Regs&) { ++int1b_calls; }, "test 1Bh"));
+    ASSERT_TRUE(b.m.feed(key_ctrl));
+    b.m.cpu.checkpoint();
+    press(b, 0x46); // Scroll Lock under Ctrl: Break
+    ASSERT_TRUE(b.m.feed(key_ctrl | 0x80));
+    b.m.cpu.checkpoint();
+    EXPECT_EQ(int1b_calls, 1);
+    type(b, {key_b});
+    EXPECT_EQ(b.call(0x0100).al(), 'b');
+    EXPECT_EQ(break_calls, 1);
+}
+
+TEST(CtrlC, WithBreakOnEveryCallLooksForItAndWithBreakOffOnlyConsoleCalls) {
+    Booted b;
+    break_answer = BreakAnswer::iret;
+    break_calls = 0;
+    b.m.setvect(0x23, *b.m.handlers.add(test_break, "test break"));
+    EXPECT_EQ(b.call(0x3300).dl(), 0);
+    ctrl_c(b);
+    b.call(0x3000); // BREAK OFF: the version call leaves the key where it is
+    EXPECT_EQ(break_calls, 0);
+    EXPECT_EQ(b.call(0x3302, 0, 0, 1).dl(), 0); // on; it was off
+    EXPECT_EQ(break_calls, 0);                  // the call that turned it on did not look
+    const pc::Regs v = b.call(0x3000);
+    EXPECT_EQ(break_calls, 1);
+    EXPECT_EQ(v.al(), 5); // and the call goes on after an IRET
+    EXPECT_EQ(b.call(0x3300).dl(), 1);
+    b.call(0x3301, 0, 0, 0);
+    EXPECT_EQ(b.call(0x3300).dl(), 0);
 }
 
 } // namespace

@@ -323,3 +323,55 @@ TEST(DateAndTime, SetDateAndTimeCheckTheirArguments) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AbsoluteDisk, FailsWithTheDrivesErrorAndLeavesTheFlagsOnTheCallersStack) {
+    Booted b;
+    const struct {
+        uint8_t drive;
+        uint16_t ax;
+    } cases[] = {{0, 0x8002}, {1, 0x8002}, {2, 0x0103}, {7, 0x0101}};
+    for (const uint8_t n : {uint8_t{0x25}, uint8_t{0x26}}) {
+        for (const auto& c : cases) {
+            pc::Regs r;
+            r.al() = c.drive;
+            r.cx = 1;
+            r.ds = dos_test::scratch;
+            const pc::ReturnKind how = pc::int86(n, r);
+            EXPECT_EQ(how, pc::ReturnKind::retf_keep) << int{n} << " " << int{c.drive};
+            EXPECT_TRUE(r.cf()) << int{n} << " " << int{c.drive};
+            EXPECT_EQ(r.ax, c.ax) << int{n} << " " << int{c.drive};
+        }
+    }
+}
+
+TEST(SwappableDataArea, HoldsThePspDtaAndErrorThatTheCallsSetFromDos3) {
+    for (const DosVersion v : {DosVersion{3, 0}, DosVersion{3, 10}, DosVersion{5, 0}}) {
+        Booted b(v);
+        const std::string name = std::to_string(v.major) + "." + std::to_string(v.minor);
+        const pc::Regs sda = b.call(0x5D06);
+        ASSERT_FALSE(sda.cf()) << name;
+        const auto field16 = [&](uint16_t off) {
+            return b.m.mem.read16(pc::FarPtr{sda.ds, static_cast<uint16_t>(sda.si + off)});
+        };
+        // The critical-error byte first, InDOS (34h) next.
+        const pc::Regs indos = b.call(0x3400);
+        EXPECT_EQ((pc::FarPtr{indos.es, indos.bx}),
+                  (pc::FarPtr{sda.ds, static_cast<uint16_t>(sda.si + 1)}))
+            << name;
+        b.call(0x1A00, 0, 0, 0x0400);
+        EXPECT_EQ(field16(0x0C), 0x0400) << name;
+        EXPECT_EQ(field16(0x0E), dos_test::scratch) << name;
+        const uint16_t root = b.dos->current_psp();
+        b.call(0x5000, 0x1234);
+        EXPECT_EQ(field16(0x10), 0x1234) << name;
+        EXPECT_EQ(b.call(0x5100).bx, 0x1234) << name;
+        EXPECT_EQ(b.call(0x6200).bx, 0x1234) << name;
+        b.call(0x5000, root);
+        EXPECT_EQ(b.open("missing.txt", 0), -2) << name;
+        EXPECT_EQ(field16(0x04), 2) << name;
+    }
+}
+
+} // namespace
