@@ -45,9 +45,15 @@ class Graphics : public ::testing::Test {
     // Every pixel of the screen that is not colour 0.
     Pixels lit() const {
         Pixels out;
-        for (int y = 0; y <= gfx::getmaxy(); ++y)
-            for (int x = 0; x < 640; ++x)
-                if (pixel(x, y) != 0) out.insert({x, y});
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; x += 8) {
+                const std::size_t offset = static_cast<std::size_t>(y * 80 + x / 8);
+                if ((m.vga.plane(0)[offset] | m.vga.plane(1)[offset] | m.vga.plane(2)[offset] |
+                     m.vga.plane(3)[offset]) == 0)
+                    continue;
+                for (int i = 0; i < 8; ++i)
+                    if (pixel(x + i, y) != 0) out.insert({x + i, y});
+            }
         return out;
     }
     std::vector<uint8_t> planes() const {
