@@ -47,6 +47,10 @@ void Machine::reset_vectors() {
 
 uint8_t Machine::in8(uint16_t port) {
     cpu.checkpoint();
+    return read_port(port);
+}
+
+uint8_t Machine::read_port(uint16_t port) {
     switch (port) {
     case 0x20:
     case 0x21: return pic.in(port);
@@ -67,6 +71,10 @@ uint8_t Machine::in8(uint16_t port) {
 
 void Machine::out8(uint16_t port, uint8_t value) {
     cpu.checkpoint();
+    write_port(port, value);
+}
+
+void Machine::write_port(uint16_t port, uint8_t value) {
     switch (port) {
     case 0x20:
     case 0x21:
@@ -112,14 +120,18 @@ void Machine::out8(uint16_t port, uint8_t value) {
     }
 }
 
+// A word access is one instruction: no interrupt comes between its two bytes, so an index and
+// data register pair written as a word cannot be split by a handler that uses the same pair.
 uint16_t Machine::in16(uint16_t port) {
-    const uint8_t lo = in8(port);
-    return static_cast<uint16_t>(lo | (in8(static_cast<uint16_t>(port + 1)) << 8));
+    cpu.checkpoint();
+    const uint8_t lo = read_port(port);
+    return static_cast<uint16_t>(lo | (read_port(static_cast<uint16_t>(port + 1)) << 8));
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
-    out8(port, static_cast<uint8_t>(value));
-    out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    cpu.checkpoint();
+    write_port(port, static_cast<uint8_t>(value));
+    write_port(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
 bool Machine::feed(uint8_t scan) {

@@ -60,7 +60,8 @@ class Machine {
     // unmasks one is followed by another). Unknown ports read FFh and ignore writes.
     uint8_t in8(uint16_t port);
     void out8(uint16_t port, uint8_t value);
-    uint16_t in16(uint16_t port);              // port, then port + 1
+    // Word accesses: port, then port + 1, with one checkpoint before both.
+    uint16_t in16(uint16_t port);
     void out16(uint16_t port, uint16_t value); // low byte to port, high byte to port + 1
 
     uint8_t port61() const { return port61_; }
@@ -113,6 +114,8 @@ class Machine {
 
   private:
     void reset_vectors();
+    uint8_t read_port(uint16_t port); // the access itself, after the checkpoint
+    void write_port(uint16_t port, uint8_t value);
     uint8_t port61_ = 0;
     std::vector<MachineObserver*> observers_;
     std::atomic<bool> poll_requested_{false};

@@ -132,3 +132,28 @@ TEST_F(Vga, WriteModesOneAndTwoAndReadModeOne) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs at every checkpoint and uses the graphics controller's index register there, as a
+// handler that interrupts a program in the middle of its register writes does.
+struct IndexThief : pc::MachineObserver {
+    pc::Machine& m;
+    explicit IndexThief(pc::Machine& machine) : m(machine) {}
+    void on_poll() override {
+        m.out8(0x3CE, pc::gc::read_map);
+        m.request_poll();
+    }
+};
+
+TEST_F(Vga, NothingComesBetweenTheTwoBytesOfAWordWrite) {
+    IndexThief thief(m);
+    m.add_observer(&thief);
+    m.request_poll();
+    gc(pc::gc::bit_mask, 0x55); // index and data as one word
+    m.remove_observer(&thief);
+    EXPECT_EQ(m.vga.gc_reg(pc::gc::bit_mask), 0x55);
+    EXPECT_EQ(m.vga.gc_reg(pc::gc::read_map), 0);
+}
+
+} // namespace
