@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "kernel.h"
 #include "picsnap.h"
@@ -101,15 +102,37 @@ int fg_main(int, char**) {
 
 constexpr uint32_t run_ticks = 200000;
 
+// A resident program on the kernel that wakes by its hot key only: the handler's decision alone.
+struct HotKeyOnlyData {
+    std::array<resident::HotkeyEntry, 2> hotkey_table{{{0x34, 0x0C}, {0, 0}}};
+    std::array<char, 6> signature{"BENCH"};
+};
+
+int hot_key_only_main(int, char**) {
+    using namespace resident;
+    _TS_startup(app_data_offset,
+                static_cast<uint16_t>(app_data_offset + offsetof(HotKeyOnlyData, signature)));
+    new (crt::far_bytes(
+        crt::MK_FP(static_cast<uint16_t>(crt::psp_segment() + ts_data_paragraphs), app_data_offset),
+        sizeof(HotKeyOnlyData))) HotKeyOnlyData{};
+    (void)go_tsr(0, 0);
+    for (;;)
+        (void)suspend_tsr(0, 0);
+}
+
+enum class Resident { none, hot_key_only, picsnap };
+
 int idle_main(int, char**) {
     bench->wait_ticks(run_ticks);
     return 0;
 }
 
-double host_ns_per_tick(bool with_picsnap) {
+double host_ns_per_tick(Resident which) {
     Bench b;
     bench = &b;
-    if (with_picsnap) (void)b.loader->run({"picsnap", picsnap::picsnap_main, {"480"}});
+    if (which == Resident::picsnap)
+        (void)b.loader->run({"picsnap", picsnap::picsnap_main, {"480"}});
+    if (which == Resident::hot_key_only) (void)b.loader->run({"hotkey", hot_key_only_main, {}});
     const auto start = std::chrono::steady_clock::now();
     (void)b.loader->run({"idle", idle_main, {}});
     const auto spent = std::chrono::steady_clock::now() - start;
@@ -129,12 +152,14 @@ int main() {
         (void)b.loader->run({"fg", fg_main, {}});
         bench = nullptr;
     }
-    const double bare = host_ns_per_tick(false);
-    const double with = host_ns_per_tick(true);
+    const double bare = host_ns_per_tick(Resident::none);
+    const double decision = host_ns_per_tick(Resident::hot_key_only);
+    const double with = host_ns_per_tick(Resident::picsnap);
     std::printf("timer tick, host time over %u virtual ticks:\n", run_ticks);
-    std::printf("  bare machine:        %.0f ns a tick\n", bare);
-    std::printf(
-        "  picsnap resident:    %.0f ns a tick (its handler and a wake every 4 ticks: %.0f ns)\n",
-        with, with - bare);
+    std::printf("  bare machine:           %.0f ns a tick\n", bare);
+    std::printf("  kernel, hot keys only:  %.0f ns a tick (the handler's decision: %.0f ns)\n",
+                decision, decision - bare);
+    std::printf("  picsnap resident:       %.0f ns a tick (with its wake every 4 ticks: %.0f ns)\n",
+                with, with - bare);
     return 0;
 }
