@@ -129,12 +129,15 @@ int picsnap_main(int argc, char** argv) {
     }
     crt::printf("\t\t\t   ** %s Version %s **", d.signature.data(), d.ver_no.data());
     crt::printf("\n\n\t\t        Activate using CTRL ALT . ");
-    (void)resident::go_tsr(1, 1);
+    // A hot key pressed before the first wake is that wake: it is honoured like any other, so
+    // no press is lost however soon it follows the installation.
+    int woke = resident::go_tsr(1, 1);
     for (;;) {
-        if (resident::suspend_tsr(1, 4) == 3) {
+        if (woke == 3) {
             beep();
             dump_screen();
         }
+        woke = resident::suspend_tsr(1, 4);
     }
 }
 

@@ -86,10 +86,7 @@ class Picsnap : public ::testing::Test {
         while (m.mem.read32(pc::FarPtr{0x40, 0x6C}) < until)
             crt::halt();
     }
-    // A hot key before the first wake after installation is the wake go_tsr returns, which
-    // picsnap does not look at; so the keys come a few ticks later.
     void hot_key() {
-        wait_ticks(2);
         for (const uint8_t s : std::array<uint8_t, 6>{0x1D, 0x38, 0x34, 0xB4, 0xB8, 0x9D})
             EXPECT_TRUE(m.feed(s));
         wait_ticks(40); // the two beeps of a dump take half a second
@@ -192,7 +189,7 @@ TEST_F(Picsnap, ADumpIsTheScreensImageByteForByteInBothModes) {
 TEST_F(Picsnap, DumpsAreNumberedAndTheNumberStopsAtOneThousand) {
     ASSERT_EQ(picsnap({"350"}).outcome, pc::RunOutcome::resident);
     run([&] {
-        hot_key();
+        hot_key(); // before the first wake: the wake go_tsr returns is this press
         hot_key();
         resident_data().dump_number = 999;
         hot_key();
