@@ -183,6 +183,11 @@ void Machine::fatal(const char* what) {
     std::fprintf(stderr, "pc: %s\n", what);
     std::fflush(stderr);
     if (!in_fatal_ && fatal_handler_) {
+        // The handler unwinds the running program; a later fatal error calls it again.
+        struct Guard {
+            bool& flag;
+            ~Guard() { flag = false; }
+        } guard{in_fatal_};
         in_fatal_ = true;
         fatal_handler_(125);
     }

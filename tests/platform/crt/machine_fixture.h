@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,9 @@ protected:
 
     void boot(uint16_t memory_kb = 640) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("pc_crt_") + info->test_suite_name() + "_" + info->name());
+        // The process id keeps apart the same test run at once by other builds of the tree.
+        dir = fs::temp_directory_path() / ("pc_crt_" + std::to_string(getpid()) + "_" +
+                                           info->test_suite_name() + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         ASSERT_TRUE(pc::bios::install(m, 3, memory_kb));

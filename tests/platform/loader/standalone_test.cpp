@@ -1,6 +1,7 @@
 // The demonstration program as a stand-alone executable, driven only through its environment:
 // exit status, standard output, snapshots and logs, and the same bytes on every virtual run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -29,8 +30,10 @@ class Standalone : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override {
+        // The process id keeps apart the same test run at once by other builds of the tree.
         dir = fs::temp_directory_path() /
-              (std::string("pc_standalone_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("pc_standalone_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -172,7 +175,7 @@ TEST_F(Standalone, ARunawayProgramEndsWith125AndTheSessionFinishes) {
                                 "PC_AUDIO=wav:run.wav"},
                                {c.mode});
         EXPECT_EQ(r.status, 125) << c.mode;
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.err, c.message) << c.mode << " status " << r.status << ": " << r.out;
         EXPECT_EQ(lines("end.txt").size(), 25u) << c.mode;
         const auto exec = lines("exec.log");
         ASSERT_EQ(exec.size(), 1u) << c.mode;
