@@ -1,4 +1,5 @@
 // Text: the 8 x 8 bitmap font and the stroked font, their styles, extents and output.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics.h"
@@ -29,12 +30,18 @@ Scale stroke_scale() {
     return {s.charsize, 4, s.charsize, 4};
 }
 
+// units x mult / div, in the 16-bit range of the programs' integers (factors and texts of any
+// size cannot overflow it).
+int scaled(long long units, int mult, int div) {
+    return static_cast<int>(std::clamp(units * mult / div, -32768LL, 32767LL));
+}
+
 int bitmap_size() {
     return state().charsize == 0 ? 1 : state().charsize;
 }
 
-int stroke_units(const char* text) {
-    int units = 0;
+long long stroke_units(const char* text) {
+    long long units = 0;
     for (const char* p = text; *p != '\0'; ++p)
         units += detail::stroke_glyph(static_cast<unsigned char>(*p)).advance;
     return units;
@@ -53,8 +60,9 @@ bool next_number(const char*& p, int& value) {
 
 void draw_stroked(int x, int y, const char* text) {
     const Scale k = stroke_scale();
-    int origin = 0; // units from x to the character's origin
+    long long origin = 0; // units from x to the character's origin
     for (const char* c = text; *c != '\0'; ++c) {
+        if (x + scaled(origin, k.multx, k.divx) > state().maxx) break; // the rest is off the screen
         const detail::StrokeGlyph& g = detail::stroke_glyph(static_cast<unsigned char>(*c));
         const char* p = g.strokes;
         bool pen_down = false;
@@ -69,8 +77,8 @@ void draw_stroked(int x, int y, const char* text) {
             }
             int ux = 0, uy = 0;
             if (!next_number(p, ux) || !next_number(p, uy)) break;
-            const int nx = x + (origin + ux) * k.multx / k.divx;
-            const int ny = y + uy * k.multy / k.divy;
+            const int nx = scaled(x + scaled(origin + ux, k.multx, k.divx), 1, 1);
+            const int ny = scaled(y + scaled(uy, k.multy, k.divy), 1, 1);
             if (pen_down) detail::solid_line(px, py, nx, ny);
             px = nx;
             py = ny;
@@ -83,7 +91,7 @@ void draw_stroked(int x, int y, const char* text) {
 void draw_bitmap(int x, int y, const char* text) {
     const pc::font::Cp437Font& font = pc::font::cp437_font(8);
     const int size = bitmap_size();
-    for (const char* c = text; *c != '\0'; ++c, x += 8 * size) {
+    for (const char* c = text; *c != '\0' && x <= state().maxx; ++c, x += 8 * size) {
         const auto glyph = font.glyph(static_cast<uint8_t>(*c));
         for (int row = 0; row < 8; ++row) {
             const uint8_t bits = glyph[static_cast<std::size_t>(row)];
@@ -154,16 +162,17 @@ void settextjustify(int horiz, int vert) {
 
 int textwidth(const char* textstring) {
     if (textstring == nullptr) return 0;
-    if (!stroked()) return 8 * bitmap_size() * static_cast<int>(std::strlen(textstring));
+    if (!stroked())
+        return scaled(static_cast<long long>(std::strlen(textstring)), 8 * bitmap_size(), 1);
     const Scale k = stroke_scale();
-    return stroke_units(textstring) * k.multx / k.divx;
+    return scaled(stroke_units(textstring), k.multx, k.divx);
 }
 
 int textheight(const char* textstring) {
     if (textstring == nullptr) return 0;
     if (!stroked()) return 8 * bitmap_size();
     const Scale k = stroke_scale();
-    return detail::stroke_height * k.multy / k.divy;
+    return scaled(detail::stroke_height, k.multy, k.divy);
 }
 
 void outtext(const char* textstring) {

@@ -464,6 +464,7 @@ TEST_F(Graphics, TextExtents) {
         {gfx::USER_CHAR_SIZE, 80, 100, 69, 100, 8, 14,
          11}, // 8 x 11: a cell of 640 x 350 in 80 x 25
         {gfx::USER_CHAR_SIZE, 3, 1, 1, 2, 30, 54, 8},
+        {gfx::USER_CHAR_SIZE, 30000, 1, 30000, 1, 32767, 32767, 32767}, // held in 16 bits
     };
     for (const Case& c : stroked) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " " << c.multx << "/" << c.divx
