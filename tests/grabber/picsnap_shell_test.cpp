@@ -1,6 +1,7 @@
 // picsnap as its users run it: from pcshell and stand-alone, headless, driven by key scripts as
 // outside tests drive it. Each dump is compared with the raw snapshot of the same screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,7 @@ class PicsnapShell : public ::testing::Test {
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              (std::string("picsnap_shell_") +
+              (std::string("picsnap_shell_") + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

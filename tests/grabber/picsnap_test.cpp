@@ -2,6 +2,7 @@
 // screens byte for byte as the screen's own image, the numbering and its cap, and the dumps
 // that cannot be written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,8 @@ class Picsnap : public ::testing::Test {
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("picsnap_") + info->name());
+        dir = fs::temp_directory_path() /
+              (std::string("picsnap_") + std::to_string(getpid()) + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         ASSERT_TRUE(pc::bios::install(m, 3, 640));

@@ -1,5 +1,7 @@
 #include "kernel_fixture.h"
 
+#include <unistd.h>
+
 #include <new>
 
 #include "platform/crt/crt.h"
@@ -48,8 +50,8 @@ int tsr_main(int, char**) {
 
 void KernelTest::boot(pc::dos::DosVersion version) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          (std::string("resident_") + info->test_suite_name() + "_" + info->name());
+    dir = fs::temp_directory_path() / (std::string("resident_") + std::to_string(getpid()) + "_" +
+                                       info->test_suite_name() + "_" + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     ASSERT_TRUE(pc::bios::install(m, 3, 640));

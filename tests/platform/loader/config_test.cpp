@@ -1,6 +1,7 @@
 // The environment variables a session reads, as a table: each value read as the driving
 // contract gives it, or refused with a message naming the variable.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -147,7 +148,8 @@ TEST(SessionConfig, BadValuesAreRefusedNamingTheVariable) {
 }
 
 TEST(SessionConfig, KeysComeFromPcKeysBeforeTheFile) {
-    const auto file = std::filesystem::temp_directory_path() / "pc_config_test_keys.txt";
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("pc_config_test_keys_" + std::to_string(getpid()) + ".txt");
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);

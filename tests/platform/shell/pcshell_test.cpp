@@ -1,6 +1,7 @@
 // pcshell driven headless through its environment and a key script, as outside tests drive it:
 // exit status, what reaches standard output, snapshots, the exec log and the files it leaves.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,7 +24,7 @@ class Pcshell : public ::testing::Test {
     fs::path dir;
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              (std::string("pcshell_") +
+              (std::string("pcshell_") + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);

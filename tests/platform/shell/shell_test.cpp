@@ -23,7 +23,7 @@ class Interpreter : public ::testing::Test {
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              (std::string("pc_shell_") +
+              (std::string("pc_shell_") + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
