@@ -4,8 +4,9 @@
 //
 // Everything it draws goes into the adapter's four bit planes through the adapter's own
 // registers (sequencer Map Mask, graphics controller set/reset, data rotate/function, bit mask,
-// read map select, write mode) and the A000 window, through the run-time (crt::outportb,
-// crt::peekb, crt::pokeb); modes are set through INT 10h 00h. So whatever it draws is exactly
+// read map select, write mode) and the A000 window, through the run-time (crt::outport, which
+// writes an index and its data as one word, crt::peekb, crt::pokeb); modes are set through
+// INT 10h 00h. So whatever it draws is exactly
 // what a screen dump or getimage reads back. After every call the adapter is left as programs
 // expect it: write mode 0, no rotation, replace, set/reset disabled, bit mask FFh, map mask 0Fh,
 // read map 0.
@@ -16,18 +17,20 @@
 //   DETECT   the adapter found: VGA, mode VGAHI (640 x 480)
 //   EGA      EGAHI (640 x 350); VGA: VGAMED (640 x 350), VGAHI (640 x 480)
 //   EGALO and VGALO are 640 x 200 modes this adapter does not offer: grInvalidMode
-//   CGA and every other driver: not linked in, looked for as a file and not found
-//   (grFileNotFound), or grInvalidDriver for a number the library does not know.
+//   EGA64 and EGAMONO: grNotDetected, the adapter is a VGA
+//   CGA and every other driver: not linked in, and driver files are not loaded from disk:
+//   grFileNotFound; grInvalidDriver for a number the library does not know.
+// EGA and VGA too give grFileNotFound until the driver is registered.
 // A failed initgraph leaves the screen, the video mode and the library's state as they were.
 //
 // Coordinates are pixels of the whole screen, 0..getmaxx() across and 0..getmaxy() down;
-// drawing is clipped to the screen. Text: the built-in 8 x 8 bitmap font (DEFAULT_FONT, glyphs
-// read from the BIOS's graphics font behind vector 43h, sizes 1-10 scale each pixel to a square
-// of that side) and one stroked font, SANS_SERIF_FONT (vector strokes on a grid 16 units high:
-// capitals 12 units above the baseline, descenders 4 below; size 4 is 1 unit per pixel, size n
-// n/4 of that, USER_CHAR_SIZE (0) the factors of setusercharsize, 1/1 at the start). The other
-// stroked fonts are not linked in: settextstyle with them sets grFontNotFound and keeps the
-// current style.
+// drawing is clipped to the screen. Text: the built-in 8 x 8 bitmap font (DEFAULT_FONT: the
+// code page 437 glyphs of the 8-line console font the BIOS uses too; sizes 1-10 scale each
+// pixel to a square of that side) and one stroked font, SANS_SERIF_FONT (vector strokes on a grid
+// 16 units high: capitals 12 units above the baseline, descenders 4 below; size 4 is 1 unit per
+// pixel, size n n/4 of that, USER_CHAR_SIZE (0) the factors of setusercharsize, 1/1 at the start).
+// The other stroked fonts are not linked in: settextstyle with them sets grFontNotFound and keeps
+// the current style.
 //
 // Error convention, as in the library of the time: functions return nothing or a value; a failure
 // is recorded and graphresult() returns it once (and resets it to grOk). Negative codes are
@@ -179,7 +182,8 @@ int getcolor();
 // The colour that pixels of colour 0 show. This adapter's palette is fixed, so it is only kept.
 void setbkcolor(int color);
 int getbkcolor();
-// The fill used by bar: pattern is a fill_patterns value, color 0-15.
+// The fill used by bar: pattern is a fill_patterns value below USER_FILL (others record
+// grError), color 0-15.
 void setfillstyle(int pattern, int color);
 // An 8 x 8 pattern (8 rows, most significant bit leftmost) as USER_FILL, with that colour.
 void setfillpattern(const char* upattern, int color);
@@ -224,12 +228,14 @@ void putimage(int left, int top, const void* bitmap, int op);
 void settextstyle(int font, int direction, int charsize);
 // The scale of the stroked font at USER_CHAR_SIZE: multx/divx across, multy/divy down.
 void setusercharsize(int multx, int divx, int multy, int divy);
-// Where the text lies against the reference point: LEFT_TEXT, CENTER_TEXT, RIGHT_TEXT across;
-// BOTTOM_TEXT, CENTER_TEXT, TOP_TEXT down. The start is LEFT_TEXT, TOP_TEXT.
+// Where the text's box (textwidth x textheight; for the stroked font from the top of its
+// capitals to the bottom of its descenders) lies against the reference point: LEFT_TEXT,
+// CENTER_TEXT, RIGHT_TEXT across; BOTTOM_TEXT, CENTER_TEXT, TOP_TEXT down. The start is
+// LEFT_TEXT, TOP_TEXT.
 void settextjustify(int horiz, int vert);
 // Extent of a text in pixels in the current style. The bitmap font: 8 x size per character
 // across, 8 x size down. The stroked font: the sum of the characters' advance widths, and its
-// 16-unit height, each scaled (units x mult / div, rounded down).
+// 16-unit height, each scaled (units x mult / div, rounded down). Both are held to 32767.
 int textwidth(const char* textstring);
 int textheight(const char* textstring);
 // Draws at the current position; with LEFT_TEXT the position then moves past the text.
