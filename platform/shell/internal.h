@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/crt/crt.h"
+#include "platform/crt/runtime.h"
 #include "shell.h"
 
 namespace pc::shell::detail {
@@ -22,6 +23,7 @@ inline constexpr std::size_t max_command = 127;
 struct Shell {
     explicit Shell(Session& s) : session(s) {}
     Session& session;
+    crt::Runtime runtime; // the interpreter's own run-time state, current while it runs
     FarPtr work{};
     FarPtr environment{};          // the programs' environment block
     std::vector<int> open_handles; // closed when an abort ends a command midway

@@ -186,6 +186,12 @@ template <class Step> void guarded(Shell& sh, Step step) {
         m.cpu.set_stack_context(context);
         m.cpu.set_interrupt_flag(interrupts);
         sh.session.player().set_at_prompt(false);
+        // The run-time starts over, with its transfer buffer: an output cut short inside DOS
+        // leaves nothing behind in its buffers to come out later.
+        const uint16_t transfer = sh.runtime.transfer_segment;
+        sh.runtime = crt::Runtime{};
+        sh.runtime.psp = sh.session.dos().root_psp();
+        sh.runtime.transfer_segment = transfer;
         if (!sh.session.loader().session_ended()) {
             for (const int h : sh.open_handles)
                 (void)crt::close(h);
@@ -194,18 +200,26 @@ template <class Step> void guarded(Shell& sh, Step step) {
     sh.open_handles.clear();
 }
 
-// The loader's unwind for as long as the interpreter runs.
-class UnwindHook {
+// The loader's unwind and the interpreter's run-time state, for as long as the interpreter runs.
+class Running {
   public:
-    explicit UnwindHook(Loader& loader) : loader_(loader) {
-        loader_.set_interpreter_unwind([] { throw Unwind{}; });
+    explicit Running(Shell& sh) : sh_(sh) {
+        sh_.runtime.psp = sh_.session.dos().root_psp();
+        before_ = crt::set_runtime(&sh_.runtime);
+        sh_.session.loader().set_interpreter_unwind([] { throw Unwind{}; });
     }
-    ~UnwindHook() { loader_.set_interpreter_unwind(nullptr); }
-    UnwindHook(const UnwindHook&) = delete;
-    UnwindHook& operator=(const UnwindHook&) = delete;
+    ~Running() {
+        sh_.session.loader().set_interpreter_unwind(nullptr);
+        if (sh_.runtime.transfer_segment != 0)
+            crt::farfree(crt::MK_FP(sh_.runtime.transfer_segment, 0));
+        (void)crt::set_runtime(before_);
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
 
   private:
-    Loader& loader_;
+    Shell& sh_;
+    crt::Runtime* before_ = nullptr;
 };
 
 } // namespace
@@ -214,7 +228,7 @@ int run(Session& s, const std::vector<std::string>& commands) {
     Loader& loader = s.loader();
     if (loader.session_ended()) return loader.session_status();
     Shell sh(s);
-    const UnwindHook hook(loader);
+    const Running running(sh);
     static constexpr char environment[] = "COMSPEC=C:\\COMMAND.COM\0PATH=C:\\\0";
     sh.work = crt::farmalloc(work_bytes);
     sh.environment = crt::farmalloc(sizeof environment);

@@ -53,7 +53,7 @@ struct Faulty : Booted {
     ~Faulty() { (void)handler_hook.unhook(); }
 };
 
-enum class Op { create, write, remove };
+enum class Op { create, overwrite, write, remove };
 
 // Runs op; the DOS result as -error or 0, and whether the drive changed.
 struct Outcome {
@@ -65,6 +65,10 @@ Outcome run(Faulty& f, Op op) {
     case Op::create: {
         const int h = f.create("new.txt");
         return {h < 0 ? h : 0, f.drive.exists("new.txt")};
+    }
+    case Op::overwrite: {
+        const int h = f.create("old.txt");
+        return {h < 0 ? h : 0, f.drive.read("old.txt") != "old"};
     }
     case Op::write: {
         pc::bios::set_disk_fault(f.m, DiskFault::none);
@@ -102,34 +106,26 @@ constexpr DiskFault wp = DiskFault::write_protect, nr = DiskFault::not_ready;
 constexpr uint8_t ignore = 0, retry = 1, abort_ = 2, fail = 3;
 
 // AH: write, the area (directory 04h, data 06h), and from 3.0 ignore, retry and fail allowed.
+// clang-format off
 const Case cases[] = {
-    {"ignore create 3.1", dos31, wp, Op::create, {ignore}, false, 0, true, 1, false, 0x3D, 0},
-    {"ignore write 3.1", dos31, nr, Op::write, {ignore}, false, 0, true, 1, false, 0x3F, 2},
-    {"ignore delete 2.x", dos2, wp, Op::remove, {ignore}, false, 0, true, 1, false, 0x05, 0},
-    {"ignore write 2.x", dos2, nr, Op::write, {ignore}, false, 0, true, 1, false, 0x07, 2},
-    {"retry create 3.1", dos31, nr, Op::create, {retry}, true, 0, true, 1, false, 0x3D, 2},
-    {"retry then fail 3.1",
-     dos31,
-     wp,
-     Op::write,
-     {retry, fail},
-     false,
-     -83,
-     false,
-     2,
-     false,
-     0x3F,
-     0},
-    {"retry delete 2.x", dos2, wp, Op::remove, {retry}, true, 0, true, 1, false, 0x05, 0},
-    {"retry write 2.x", dos2, nr, Op::write, {retry}, true, 0, true, 1, false, 0x07, 2},
-    {"fail create 3.1", dos31, wp, Op::create, {fail}, false, -83, false, 1, false, 0x3D, 0},
-    {"fail delete 3.1", dos31, nr, Op::remove, {fail}, false, -83, false, 1, false, 0x3D, 2},
-    {"fail is abort in 2.x", dos2, wp, Op::create, {fail}, false, 0, false, 1, true, 0x05, 0},
-    {"abort write 3.1", dos31, wp, Op::write, {abort_}, false, 0, false, 1, true, 0x3F, 0},
-    {"abort delete 3.1", dos31, nr, Op::remove, {abort_}, false, 0, false, 1, true, 0x3D, 2},
-    {"abort create 2.x", dos2, nr, Op::create, {abort_}, false, 0, false, 1, true, 0x05, 2},
-    {"an unknown answer aborts", dos31, wp, Op::create, {7}, false, 0, false, 1, true, 0x3D, 0},
+    {"ignore create 3.1",     dos31, wp, Op::create,    {ignore},      false, 0,   true,  1, false, 0x3D, 0},
+    {"ignore write 3.1",      dos31, nr, Op::write,     {ignore},      false, 0,   true,  1, false, 0x3F, 2},
+    {"ignore delete 2.x",     dos2,  wp, Op::remove,    {ignore},      false, 0,   true,  1, false, 0x05, 0},
+    {"ignore write 2.x",      dos2,  nr, Op::write,     {ignore},      false, 0,   true,  1, false, 0x07, 2},
+    {"retry create 3.1",      dos31, nr, Op::create,    {retry},       true,  0,   true,  1, false, 0x3D, 2},
+    {"retry then fail 3.1",   dos31, wp, Op::write,     {retry, fail}, false, -83, false, 2, false, 0x3F, 0},
+    {"retry delete 2.x",      dos2,  wp, Op::remove,    {retry},       true,  0,   true,  1, false, 0x05, 0},
+    {"retry write 2.x",       dos2,  nr, Op::write,     {retry},       true,  0,   true,  1, false, 0x07, 2},
+    {"fail create 3.1",       dos31, wp, Op::create,    {fail},        false, -83, false, 1, false, 0x3D, 0},
+    {"fail overwrite 3.1",    dos31, nr, Op::overwrite, {fail},        false, -83, false, 1, false, 0x3D, 2},
+    {"fail delete 3.1",       dos31, nr, Op::remove,    {fail},        false, -83, false, 1, false, 0x3D, 2},
+    {"fail is abort in 2.x",  dos2,  wp, Op::create,    {fail},        false, 0,   false, 1, true,  0x05, 0},
+    {"abort write 3.1",       dos31, wp, Op::write,     {abort_},      false, 0,   false, 1, true,  0x3F, 0},
+    {"abort delete 3.1",      dos31, nr, Op::remove,    {abort_},      false, 0,   false, 1, true,  0x3D, 2},
+    {"abort create 2.x",      dos2,  nr, Op::create,    {abort_},      false, 0,   false, 1, true,  0x05, 2},
+    {"unknown answer aborts", dos31, wp, Op::create,    {7},           false, 0,   false, 1, true,  0x3D, 0},
 };
+// clang-format on
 
 TEST(CriticalError, EveryActionForBothFaultsAndBothVersions) {
     for (const Case& c : cases) {
