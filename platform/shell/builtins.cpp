@@ -108,21 +108,44 @@ void cmd_cls(Shell& sh, const Args&) {
     sh.cleared = true;
 }
 
+namespace {
+
+// Find first (4Eh) of name, directories too; the result in the current DTA.
+Regs find_first(Shell& sh, const std::string& name) {
+    Regs r;
+    if (!put_name(sh, name)) {
+        r.ax = 2;
+        r.set_cf(true);
+        return r;
+    }
+    r.ah() = 0x4E;
+    r.cx = 0x10;
+    r.ds = sh.work.segment;
+    r.dx = static_cast<uint16_t>(sh.work.offset + name_at);
+    (void)crt::intdos(r);
+    return r;
+}
+
+} // namespace
+
 void cmd_dir(Shell& sh, const Args& args) {
     if (args.size() > 1) return say("Too many parameters\n");
-    const std::string pattern = args.empty() ? "*.*" : args[0];
-    if (!put_name(sh, pattern)) return say("File not found\n");
+    std::string pattern = args.empty() ? "*.*" : args[0];
     Regs dta;
     dta.ah() = 0x2F;
     (void)crt::intdos(dta);
     const uint16_t seg = dta.es, off = dta.bx;
-    say(" Volume in drive C has no label\n Directory of  C:\\\n\n");
-    Regs r;
-    r.ah() = 0x4E;
-    r.cx = 0x10; // directories too
-    r.ds = sh.work.segment;
-    r.dx = static_cast<uint16_t>(sh.work.offset + name_at);
-    (void)crt::intdos(r);
+    // A directory named without wildcards is listed, as DOS's DIR lists it.
+    std::string folder = "C:\\";
+    if (pattern.find_first_of("*?") == std::string::npos) {
+        const Regs probe = find_first(sh, pattern);
+        if (!probe.cf() && (crt::peekb(seg, static_cast<uint16_t>(off + 0x15)) & 0x10)) {
+            folder += canonical(pattern);
+            pattern += "\\*.*";
+        }
+    }
+    say(" Volume in drive C has no label\n Directory of  " + folder + "\n\n");
+    Regs r = find_first(sh, pattern);
     unsigned files = 0;
     while (!r.cf()) {
         std::string name;

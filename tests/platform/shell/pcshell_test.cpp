@@ -67,10 +67,13 @@ TEST_F(Pcshell, BuiltInsAndTheirBadInput) {
     write("a.txt", "one\ttab\r\nbefore\x1A"
                    "after");
     fs::create_directories(dir / "sub");
+    write("sub/inner.txt", "in");
     const CommandCase cases[] = {
         {"dir", "A        TXT        21  "},
         {"DIR", "SUB          <DIR>      "},
         {"dir *.none", "File not found"},
+        {"dir sub", "Directory of  C:\\SUB\r\n\r\n.            <DIR>"},
+        {"dir sub", "INNER    TXT         2  "},
         {"type a.txt", "one\ttab\r\nbefore\r\n"},
         {"type missing.txt", "File not found"},
         {"type sub", "Access denied"},

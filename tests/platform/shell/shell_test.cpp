@@ -104,6 +104,28 @@ TEST_F(Interpreter, CopyRefusesAFileOntoItself) {
     EXPECT_NE(out.find("File cannot be copied onto itself"), std::string::npos) << out;
 }
 
+// The prompt waits in DOS's buffered input, which calls the idle interrupt with InDOS at 1.
+pc::VectorHook idle_hook;
+int idle_calls = 0, idle_busy = 0;
+pc::dos::Dos* idle_dos = nullptr;
+void idle_spy(pc::Regs& r) {
+    ++idle_calls;
+    if (idle_dos->indos() != 1) ++idle_busy;
+    pc::machine().cpu.frame().ret = idle_hook.chain(r);
+}
+
+TEST_F(Interpreter, ThePromptWaitsCallingTheIdleInterrupt) {
+    open("wait:500 \"exit\" Enter");
+    idle_calls = idle_busy = 0;
+    idle_dos = &session->dos();
+    ASSERT_TRUE(idle_hook.install(session->machine(), 0x28, idle_spy, "idle spy"));
+    EXPECT_EQ(run({}), 0);
+    (void)idle_hook.unhook();
+    EXPECT_GT(idle_calls, 9); // at least one a tick for half a second
+    EXPECT_EQ(idle_busy, 0);
+    EXPECT_FALSE(session->loader().session_ended()); // exit, not the end of the script
+}
+
 // A program that changes what ctx shows in the ways DOS puts back when it ends: vectors 23h and
 // 24h, the DTA, a failed call's extended error... all but the last.
 int changer_main(int argc, char** argv) {
