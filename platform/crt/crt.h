@@ -148,6 +148,35 @@ int setmode(int handle, int mode);                      // o_text or o_binary; t
 int doserrno();
 
 // ---------------------------------------------------------------------------------------------
+// Directory search (INT 21h 4Eh/4Fh)
+
+inline constexpr int FA_RDONLY = 0x01;
+inline constexpr int FA_HIDDEN = 0x02;
+inline constexpr int FA_SYSTEM = 0x04;
+inline constexpr int FA_LABEL = 0x08;
+inline constexpr int FA_DIREC = 0x10;
+inline constexpr int FA_ARCH = 0x20;
+
+// One match, laid out byte for byte as DOS fills the DTA; ff_reserved carries the search on to
+// findnext.
+#pragma pack(push, 1)
+struct ffblk {
+    char ff_reserved[21];
+    char ff_attrib;
+    uint16_t ff_ftime;
+    uint16_t ff_fdate;
+    int32_t ff_fsize;
+    char ff_name[13];
+};
+#pragma pack(pop)
+
+// The first entry matching path (wildcards allowed in its last part) among ordinary files and
+// those of the attributes given (FA_HIDDEN, FA_SYSTEM, FA_DIREC ...); 0, or -1 with doserrno
+// (2 file not found, 3 path not found, 18 no more files). The program's DTA is left as it was.
+int findfirst(const char* path, ffblk* found, int attributes);
+int findnext(ffblk* found);  // the next match of the same search; 0, or -1
+
+// ---------------------------------------------------------------------------------------------
 // Time
 
 // The time of day in seconds since 1970, as the machine's clock has it. A checkpoint; on the

@@ -1,9 +1,14 @@
 // Files through the run-time: DOS text mode and binary mode, streams and handles.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "machine_fixture.h"
 #include "platform/crt/crt.h"
 
 namespace {
 
+using crt::Regs;
 using pc_test::MachineTest;
 
 class Files : public MachineTest {
@@ -123,6 +128,38 @@ TEST_F(Files, UnlinkRemovesAndReportsMissing) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, -1);
     EXPECT_FALSE(pc_test::fs::exists(dir / "gone.txt"));
+}
+
+TEST_F(Files, FindFirstAndNextFillTheBlockAndKeepTheProgramsDta) {
+    put_file("pic.1", "12345");
+    put_file("pic.2", "");
+    pc_test::fs::create_directory(dir / "pic.d");
+    static std::vector<std::pair<std::string, int32_t>> found;
+    static int missing = 0, missing_error = 0;
+    static bool dta_kept = false;
+    found.clear();
+    run([] {
+        Regs r;
+        r.ah() = 0x2F;
+        crt::intdos(r);
+        const crt::FarPtr before{r.es, r.bx};
+        crt::ffblk f{};
+        for (int rc = crt::findfirst("PIC.*", &f, 0); rc == 0; rc = crt::findnext(&f))
+            found.emplace_back(f.ff_name, f.ff_fsize);
+        missing = crt::findfirst("none.dat", &f, 0);
+        missing_error = crt::doserrno();
+        r = Regs{};
+        r.ah() = 0x2F;
+        crt::intdos(r);
+        dta_kept = crt::FarPtr{r.es, r.bx}.raw() == before.raw();
+        return 0;
+    });
+    std::sort(found.begin(), found.end());
+    const std::vector<std::pair<std::string, int32_t>> ordinary{{"PIC.1", 5}, {"PIC.2", 0}};
+    EXPECT_EQ(found, ordinary);  // the directory is not an ordinary file
+    EXPECT_EQ(missing, -1);
+    EXPECT_EQ(missing_error, 2);
+    EXPECT_TRUE(dta_kept);
 }
 
 TEST_F(Files, ExitFlushesAndClosesStreams) {
