@@ -5,7 +5,8 @@
 namespace pictrim {
 
 void flush() {
-    while (crt::bioskey(1) != 0) (void)crt::bioskey(0);
+    while (crt::bioskey(1) != 0)
+        (void)crt::bioskey(0);
 }
 
 int16_t getkey() {
@@ -15,4 +16,4 @@ int16_t getkey() {
     return static_cast<int16_t>(crt::getch() << 8);
 }
 
-}  // namespace pictrim
+} // namespace pictrim

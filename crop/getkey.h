@@ -11,4 +11,4 @@ void flush();
 // (Up 4800h, Ctrl+Left 7300h).
 int16_t getkey();
 
-}  // namespace pictrim
+} // namespace pictrim

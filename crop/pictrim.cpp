@@ -2,7 +2,7 @@
 // images, the image loaded, and the key loop that XOR-draws the frame until Enter saves it.
 #include "pictrim.h"
 
-#include <cstdio>  // EOF, which the run-time shares
+#include <cstdio> // EOF, which the run-time shares
 
 #include "getkey.h"
 #include "imagefile.h"
@@ -48,13 +48,13 @@ constexpr uint16_t saved_hz = 700;
 // The cursor keys: how far each moves, and along which axis.
 struct cursor_key {
     int16_t key;
-    int16_t step;  // negative: up or left
+    int16_t step; // negative: up or left
     bool vertical;
 };
 
 constexpr cursor_key cursor_keys[] = {
-    {key_up, -1, true},     {key_down, 1, true},        {key_pgup, -8, true},
-    {key_pgdn, 8, true},    {key_left, -8, false},      {key_right, 8, false},
+    {key_up, -1, true},          {key_down, 1, true},         {key_pgup, -8, true},
+    {key_pgdn, 8, true},         {key_left, -8, false},       {key_right, 8, false},
     {key_ctrl_left, -16, false}, {key_ctrl_right, 16, false},
 };
 
@@ -114,12 +114,13 @@ crt::FarPtr capture_line(int16_t right, int16_t bottom) {
     crt::exit(1);
 }
 
-}  // namespace
+} // namespace
 
 key_result apply_key(frame_state& s, int16_t key, int16_t maxx, int16_t maxy) {
     frame& f = s.f;
     for (const cursor_key& k : cursor_keys)
-        if (k.key == key) return move_cursor(s, k, maxx, maxy) ? key_result::moved : key_result::ignored;
+        if (k.key == key)
+            return move_cursor(s, k, maxx, maxy) ? key_result::moved : key_result::ignored;
     switch (key) {
     case key_home:
         if (s.move_mode) f.bottom = static_cast<int16_t>(f.bottom - f.top);
@@ -159,9 +160,8 @@ int pictrim_main(int argc, char** argv) {
     }
     crt::ffblk file_info{};
     // A file the program may not read is as good as missing: nothing of it could be shown.
-    crt::FILE* readable = crt::findfirst(imagename, &file_info, 0) == 0
-                              ? crt::fopen(imagename, "rb")
-                              : nullptr;
+    crt::FILE* readable =
+        crt::findfirst(imagename, &file_info, 0) == 0 ? crt::fopen(imagename, "rb") : nullptr;
     if (readable == nullptr) {
         crt::printf("File not found");
         return 1;
@@ -222,4 +222,4 @@ int pictrim_main(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace pictrim
+} // namespace pictrim

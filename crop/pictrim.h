@@ -38,4 +38,4 @@ key_result apply_key(frame_state& s, int16_t key, int16_t maxx, int16_t maxy);
 // The program, run by the loader.
 int pictrim_main(int argc, char** argv);
 
-}  // namespace pictrim
+} // namespace pictrim

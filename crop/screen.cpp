@@ -18,7 +18,7 @@ namespace g = gfx;
 constexpr int16_t grid_columns = 80;
 constexpr int16_t grid_rows = 25;
 constexpr int16_t column_width = 8;
-constexpr int16_t text_raise = 3;  // text sits this many pixels above the top of its row
+constexpr int16_t text_raise = 3; // text sits this many pixels above the top of its row
 constexpr std::size_t longest_paragraph = 1000;
 constexpr std::size_t longest_run = 255;
 constexpr unsigned tone_ms = 250;
@@ -43,12 +43,15 @@ constexpr std::array<mode_name, 7> mode_names{{
     {"VGAHI", g::VGA, g::VGAHI},
 }};
 
-int16_t row_height() { return static_cast<int16_t>((g::getmaxy() + 1) / grid_rows); }
+int16_t row_height() {
+    return static_cast<int16_t>((g::getmaxy() + 1) / grid_rows);
+}
 
-}  // namespace
+} // namespace
 
 int16_t grafmode(char* name) {
-    for (char* c = name; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    for (char* c = name; *c != '\0'; ++c)
+        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     int driver = g::DETECT;
     int mode = 0;
     for (const mode_name& m : mode_names) {
@@ -108,7 +111,9 @@ void centre(int16_t row, const char* text) {
     g::outtext(text);
 }
 
-void show_text(const char* text) { g::outtext(text); }
+void show_text(const char* text) {
+    g::outtext(text);
+}
 
 void show_para(const char* text) {
     if (std::strlen(text) > longest_paragraph) return;
@@ -162,4 +167,4 @@ void beep(uint16_t frequency) {
     crt::nosound();
 }
 
-}  // namespace pictrim
+} // namespace pictrim

@@ -24,7 +24,7 @@ constexpr uint8_t gc_mode = 5;
 constexpr uint8_t gc_bit_mask = 8;
 constexpr uint8_t seq_map_mask = 2;
 constexpr uint8_t all_planes = 0x0F;
-constexpr uint8_t read_mode_1 = 0x08;  // bit 3 of the graphics mode register
+constexpr uint8_t read_mode_1 = 0x08; // bit 3 of the graphics mode register
 
 std::array<uint8_t, row_stride> save_row{};
 std::array<uint8_t, row_stride> load_row{};
@@ -64,13 +64,13 @@ void select_plain_writes() {
 
 void bios_beep() {
     crt::Regs r;
-    r.ah() = 0x0E;  // teletype output: the bell character sounds the speaker
+    r.ah() = 0x0E; // teletype output: the bell character sounds the speaker
     r.al() = 7;
-    r.bx = 0;  // page 0
+    r.bx = 0; // page 0
     crt::int86(0x10, r);
 }
 
-}  // namespace
+} // namespace
 
 uint16_t offset_xy(int16_t x, int16_t y) {
     if (x < 0 || x > gfx::getmaxx() || y < 0 || y > gfx::getmaxy()) return 0;
@@ -144,4 +144,4 @@ int16_t load_image(int16_t x, int16_t y, const char* name) {
     return complete ? 1 : 0;
 }
 
-}  // namespace imagefile
+} // namespace imagefile

@@ -16,7 +16,7 @@
 
 namespace imagefile {
 
-inline constexpr int16_t row_stride = 80;  // bytes of one screen row in a plane
+inline constexpr int16_t row_stride = 80; // bytes of one screen row in a plane
 inline constexpr int32_t dump_480_bytes = 153604;
 inline constexpr int32_t dump_350_bytes = 112004;
 
@@ -34,4 +34,4 @@ int16_t save_image(int16_t left, int16_t top, int16_t right, int16_t bottom, con
 // the screen at (x, y), or the file is shorter than its header says.
 int16_t load_image(int16_t x, int16_t y, const char* name);
 
-}  // namespace imagefile
+} // namespace imagefile
