@@ -43,6 +43,11 @@ ScratchDir::~ScratchDir() {
 }
 
 PictrimRun run_pictrim(const std::vector<std::string>& args, const std::string& keys) {
+    return run_main(pictrim::pictrim_main, args, keys);
+}
+
+PictrimRun run_main(int (*main)(int, char**), const std::vector<std::string>& args,
+                    const std::string& keys) {
     PictrimRun run;
     pc::SessionConfig config;
     config.display = "headless";
@@ -66,7 +71,7 @@ PictrimRun run_pictrim(const std::vector<std::string>& args, const std::string& 
     gfx::reset();
     pc::ProgramRun program;
     program.name = "pictrim";
-    program.main = pictrim::pictrim_main;
+    program.main = main;
     program.args = args;
     const pc::RunResult result = session->run(program);
     session->machine().remove_observer(&recorder);

@@ -29,7 +29,9 @@ struct PictrimRun {
     std::vector<uint32_t> tones; // the channel 2 divisor of each tone the speaker sounded
 };
 
-// Runs pictrim with args and the key script in the current directory.
+// Runs a program (pictrim_run: pictrim) with args and the key script in the current directory.
+PictrimRun run_main(int (*main)(int, char**), const std::vector<std::string>& args,
+                    const std::string& keys);
 PictrimRun run_pictrim(const std::vector<std::string>& args, const std::string& keys);
 
 // A screen image file: header and rows of four plane slices.
