@@ -246,7 +246,9 @@ int read_five(int, char**) {
 TEST(GetKey, CharactersAndExtendedKeys) {
     pictrim_test::ScratchDir scratch;
     keys_read.clear();
-    const auto run = pictrim_test::run_main(read_five, {}, "Enter Tab Up C-Left a");
+    // The first look at the empty buffer takes the script's first key, and the flush throws it
+    // away.
+    const auto run = pictrim_test::run_main(read_five, {}, "x Enter Tab Up C-Left a");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(keys_read, (std::vector<int>{13, 9, 0x4800, 0x7300, 'a'}));
 }

@@ -145,7 +145,7 @@ TEST_F(ImageFile, SavedRectanglesHoldTheirBytesPlaneByPlane) {
             before = planes();
             return save_image(now.r.left, now.r.top, now.r.right, now.r.bottom, "rect.img");
         });
-        EXPECT_EQ(r.code, 1);
+        ASSERT_EQ(r.code, 1);
         const std::size_t start = std::size_t(c.r.top) * row_bytes + std::size_t(c.r.left / 8);
         const std::string got = file("rect.img");
         EXPECT_EQ(got.size(), 4 + 4u * c.w * c.h);
@@ -183,13 +183,14 @@ TEST_F(ImageFile, LoadDrawsIntoTheRectangleOnly) {
         put_file("in.img", header(c.w, c.h) + body);
         m.add_observer(&bell_log);
         bell_log.on = 0;
-        run_graphics(c.mode, [this] {
+        const auto ran = run_graphics(c.mode, [this] {
             before = planes();
             result = load_image(now.x, now.y, "in.img");
             bells_heard = bells();
             return 0;
         });
         m.remove_observer(&bell_log);
+        ASSERT_EQ(ran.code, 0);
         const std::string where = "at " + std::to_string(c.x) + "," + std::to_string(c.y) + ", " +
                                   std::to_string(c.w) + " x " + std::to_string(c.h);
         EXPECT_EQ(result, c.result) << where;
