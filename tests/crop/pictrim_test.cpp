@@ -94,7 +94,7 @@ TEST_F(Pictrim, TheNarrowestFrameOfOneRow) {
     const Image picture = random_screen(480, 13);
     write_file("dump", picture.bytes());
     // The right edge to pixel 7 (Left then stops), the top edge down to the bottom row.
-    const std::string keys = start + "r " + repeat("C-Left", 39) + "Left Left l Right " +
+    const std::string keys = start + "r " + repeat("C-Left", 39) + "Left Left l Right t " +
                              repeat("PgDn", 59) + repeat("Down", 8) + "snap:thin.img Enter";
     const PictrimRun run = run_pictrim({"dump", "thin"}, keys);
     EXPECT_EQ(run.status, 0);

@@ -120,6 +120,9 @@ TEST_F(Grid, ModesByName) {
         name = c.name;
         gfx::reset();
         run([] {
+            crt::Regs r;
+            r.ax = 0x0003; // a text mode to start from
+            crt::int86(0x10, r);
             (void)gfx::registerbgidriver(gfx::EGAVGA_driver);
             result = grafmode(name.data());
             maxy = result == gfx::grOk ? gfx::getmaxy() : -1;
