@@ -145,7 +145,7 @@ TEST_F(Files, FindFirstAndNextFillTheBlockAndKeepTheProgramsDta) {
         const crt::FarPtr before{r.es, r.bx};
         crt::ffblk f{};
         for (int rc = crt::findfirst("PIC.*", &f, 0); rc == 0; rc = crt::findnext(&f))
-            found.emplace_back(f.ff_name, f.ff_fsize);
+            found.emplace_back(f.ff_name, int32_t{f.ff_fsize});
         missing = crt::findfirst("none.dat", &f, 0);
         missing_error = crt::doserrno();
         r = Regs{};
