@@ -2,6 +2,7 @@
 // and is not on it). A new program goes here, with its library in CMakeLists.txt.
 #include "disk.h"
 
+#include "crop/pictrim.h"
 #include "grabber/picsnap.h"
 #include "sound/demo/tunlab.h"
 #include "tavo/demo/tv_demo.h"
@@ -12,6 +13,7 @@ void fill_pcshell_disk(ProgramDisk& disk) {
     disk.add("tv_demo", tv_demo_main);
     disk.add("tunlab", tunlab::tunlab_main);
     disk.add("picsnap", picsnap::picsnap_main);
+    disk.add("pictrim", pictrim::pictrim_main);
 }
 
 } // namespace pc::shell
