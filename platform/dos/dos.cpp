@@ -81,16 +81,17 @@ void build_data(Dos::State& st) {
                         "CLOCK$");
     write_device_header(st, layout::con_device, FarPtr{ds, layout::clock_device}, 0x8013, "CON");
     const uint16_t lol = layout::list_of_lists;
+    const layout::ListOfLists& f = layout::lol_layout(st.config.version);
+    const auto at = [lol](uint16_t field) { return static_cast<uint16_t>(lol + field); };
     st.w16(ds, static_cast<uint16_t>(lol - 2), layout::first_mcb);
-    st.w32(ds, lol + layout::lol_sft, FarPtr{ds, layout::sft}.raw());
-    st.w32(ds, lol + layout::lol_clock, FarPtr{ds, layout::clock_device}.raw());
-    st.w32(ds, lol + layout::lol_con, FarPtr{ds, layout::con_device}.raw());
-    st.w16(ds, lol + layout::lol_max_sector, disk_sector_bytes);
-    st.w32(ds, lol + layout::lol_cds, FarPtr{ds, layout::cds}.raw());
-    st.w8(ds, lol + layout::lol_block_devices, layout::last_drive);
-    st.w8(ds, lol + layout::lol_last_drive, layout::last_drive);
-    write_device_header(st, lol + layout::lol_nul_device, FarPtr{ds, layout::con_device}, 0x8004,
-                        "NUL");
+    st.w32(ds, at(f.sft), FarPtr{ds, layout::sft}.raw());
+    st.w32(ds, at(f.clock), FarPtr{ds, layout::clock_device}.raw());
+    st.w32(ds, at(f.con), FarPtr{ds, layout::con_device}.raw());
+    st.w16(ds, at(f.max_sector), disk_sector_bytes);
+    if (f.cds != 0) st.w32(ds, at(f.cds), FarPtr{ds, layout::cds}.raw());
+    st.w8(ds, at(f.block_devices), layout::last_drive);
+    if (f.last_drive != 0) st.w8(ds, at(f.last_drive), layout::last_drive);
+    write_device_header(st, at(f.nul_device), FarPtr{ds, layout::con_device}, 0x8004, "NUL");
     // System file table: one table, no next.
     st.w32(ds, layout::sft, end.raw());
     st.w16(ds, layout::sft + 4, layout::sft_entries);

@@ -13,9 +13,10 @@
 
 namespace pc::dos {
 
-// DOS's data segment and what it holds, as offsets in it. The list of lists keeps the DOS 3.1+
-// layout; the swappable data area keeps the DOS 3.1+ layout (critical-error byte first, InDOS
-// second), and a DOS before 3.0 keeps InDOS first with the critical-error byte after it.
+// DOS's data segment and what it holds, as offsets in it. The list of lists is laid out as the
+// version lays it out (see lol_layout); the swappable data area keeps the DOS 3.1+ layout
+// (critical-error byte first, InDOS second), and a DOS before 3.0 keeps InDOS first with the
+// critical-error byte after it.
 namespace layout {
 inline constexpr uint16_t data_segment = 0x0070;
 inline constexpr uint16_t con_device = 0x0010; // 18-byte device headers
@@ -35,16 +36,23 @@ inline constexpr uint8_t last_drive = 3; // A: to C:
 inline constexpr uint16_t data_paragraphs = 0xE0;
 inline constexpr uint16_t first_mcb = data_segment + data_paragraphs; // 0150h
 
-// List of lists fields (offsets from it).
-inline constexpr uint16_t lol_dpb = 0x00;
-inline constexpr uint16_t lol_sft = 0x04;
-inline constexpr uint16_t lol_clock = 0x08;
-inline constexpr uint16_t lol_con = 0x0C;
-inline constexpr uint16_t lol_max_sector = 0x10;
-inline constexpr uint16_t lol_cds = 0x16;
-inline constexpr uint16_t lol_block_devices = 0x20;
-inline constexpr uint16_t lol_last_drive = 0x21;
-inline constexpr uint16_t lol_nul_device = 0x22;
+// List of lists fields (offsets from it) as each version places them; 0 for a field the version
+// lacks (the device chain pointers and the word before the list, the first MCB, are in all).
+struct ListOfLists {
+    uint16_t dpb = 0x00, sft = 0x04, clock = 0x08, con = 0x0C;
+    uint16_t block_devices, max_sector, cds, last_drive, nul_device;
+};
+inline constexpr ListOfLists lol_v2{
+    .block_devices = 0x10, .max_sector = 0x11, .cds = 0, .last_drive = 0, .nul_device = 0x17};
+inline constexpr ListOfLists lol_v30{
+    .block_devices = 0x10, .max_sector = 0x11, .cds = 0x17, .last_drive = 0x1B, .nul_device = 0x28};
+inline constexpr ListOfLists lol_v31{
+    .block_devices = 0x20, .max_sector = 0x10, .cds = 0x16, .last_drive = 0x21, .nul_device = 0x22};
+constexpr const ListOfLists& lol_layout(DosVersion v) {
+    if (v.major < 3) return lol_v2;
+    if (v.major == 3 && v.minor < 10) return lol_v30;
+    return lol_v31;
+}
 
 // Swappable data area fields (offsets from it; 0 and 1 are the two bytes above).
 inline constexpr uint16_t sda_error_drive = 0x02;

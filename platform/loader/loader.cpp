@@ -93,6 +93,8 @@ bool Loader::resume(uint16_t psp) {
         resident_.erase(
             std::find_if(resident_.begin(), resident_.end(),
                          [&p](const std::unique_ptr<Program>& q) { return q.get() == &p; }));
+    // A session that ended inside the resident program ends the program it interrupted as well.
+    if (session_ended_) end_session(session_status_);
     return true;
 }
 

@@ -239,18 +239,39 @@ TEST(ExtendedError, SetBy5D0AFromTheFirstThreeWordsOfItsBlock) {
     EXPECT_EQ(r.di, 0x1111);
 }
 
-TEST(ListOfLists, HoldsTheFirstMcbBeforeItAndDosDevices) {
-    Booted b;
-    const pc::Regs r = b.call(0x5200);
-    const pc::FarPtr lol{r.es, r.bx};
-    EXPECT_EQ(lol, b.dos->list_of_lists());
-    const uint16_t first = b.m.mem.read16(pc::FarPtr{r.es, static_cast<uint16_t>(r.bx - 2)});
-    EXPECT_EQ(first, b.dos->first_mcb());
-    EXPECT_EQ(b.m.mem.read8(pc::FarPtr{first, 0}), 'M');
-    EXPECT_EQ(b.get(r.es, static_cast<uint16_t>(r.bx + 0x22 + 10), 8), "NUL     ");
-    const pc::FarPtr con =
-        pc::FarPtr::from_raw(b.m.mem.read32(pc::FarPtr{r.es, static_cast<uint16_t>(r.bx + 0x0C)}));
-    EXPECT_EQ(b.get(con.segment, static_cast<uint16_t>(con.offset + 10), 8), "CON     ");
+TEST(ListOfLists, HoldsTheFirstMcbBeforeItAndDosDevicesWhereEachVersionPutsThem) {
+    struct Case {
+        DosVersion version;
+        uint16_t block_devices, max_sector, last_drive, nul; // last_drive 0: not in this version
+    };
+    const Case cases[] = {{{2, 11}, 0x10, 0x11, 0, 0x17},
+                          {{3, 0}, 0x10, 0x11, 0x1B, 0x28},
+                          {{3, 10}, 0x20, 0x10, 0x21, 0x22},
+                          {{5, 0}, 0x20, 0x10, 0x21, 0x22}};
+    for (const Case& c : cases) {
+        Booted b(c.version);
+        const std::string name =
+            std::to_string(c.version.major) + "." + std::to_string(c.version.minor);
+        const pc::Regs r = b.call(0x5200);
+        const pc::FarPtr lol{r.es, r.bx};
+        const auto field = [&](uint16_t off) {
+            return pc::FarPtr{r.es, static_cast<uint16_t>(r.bx + off)};
+        };
+        EXPECT_EQ(lol, b.dos->list_of_lists()) << name;
+        const uint16_t first = b.m.mem.read16(pc::FarPtr{r.es, static_cast<uint16_t>(r.bx - 2)});
+        EXPECT_EQ(first, b.dos->first_mcb()) << name;
+        EXPECT_EQ(b.m.mem.read8(pc::FarPtr{first, 0}), 'M') << name;
+        const pc::FarPtr nul = field(static_cast<uint16_t>(c.nul + 10));
+        EXPECT_EQ(b.get(nul.segment, nul.offset, 8), "NUL     ") << name;
+        const pc::FarPtr con = pc::FarPtr::from_raw(b.m.mem.read32(field(0x0C)));
+        EXPECT_EQ(b.get(con.segment, static_cast<uint16_t>(con.offset + 10), 8), "CON     ")
+            << name;
+        EXPECT_EQ(b.m.mem.read8(field(c.block_devices)), 3) << name;
+        EXPECT_EQ(b.m.mem.read16(field(c.max_sector)), 512) << name;
+        if (c.last_drive != 0) {
+            EXPECT_EQ(b.m.mem.read8(field(c.last_drive)), 3) << name;
+        }
+    }
 }
 
 TEST(Vectors, SetAndGetAsFarPointers) {

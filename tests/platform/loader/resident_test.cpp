@@ -207,3 +207,38 @@ TEST_F(Resident, YieldOutsideAResumedProgramAndResumeOfItselfDoNothing) {
 }
 
 } // namespace
+
+namespace {
+
+pc::Loader* ending_loader = nullptr;
+uint16_t ender_psp = 0;
+bool foreground_went_on = false;
+
+int ender_main(int, char**) {
+    ender_psp = crt::psp_segment();
+    crt::keep(0, 0x40);
+    ending_loader->end_session(124); // as an exhausted key script does
+    return 0;
+}
+
+TEST_F(Resident, ASessionEndingInsideAResumedProgramUnwindsTheForegroundToo) {
+    ending_loader = loader.get();
+    foreground_went_on = false;
+    ASSERT_EQ(loader->run({"ender", ender_main, {}}).outcome, pc::RunOutcome::resident);
+    const auto r = run([] {
+        const auto at = pc::machine().handlers.add(
+            [](pc::Regs&) { (void)crt::resume_resident(ender_psp); }, "resumes");
+        crt::setvect(0x62, *at);
+        pc::Regs regs;
+        crt::int86(0x62, regs);
+        foreground_went_on = true;
+        return 0;
+    });
+    EXPECT_EQ(r.outcome, pc::RunOutcome::session_ended);
+    EXPECT_EQ(r.code, 124);
+    EXPECT_FALSE(foreground_went_on);
+    EXPECT_EQ(loader->resident_programs(), 0u);
+    EXPECT_EQ(m.cpu.depth(), 0);
+}
+
+} // namespace
