@@ -1,6 +1,14 @@
-// DOS on the PC stand-in: INT 21h and its companions (20h, 22h, 23h, 24h, 28h, 29h, 2Fh), as native
-// handlers installed on a Machine. DOS reaches the devices only through the BIOS: console output
-// through INT 10h 0Eh, console input through INT 16h, file data inside INT 13h calls.
+// DOS on the PC stand-in: INT 21h and its companions (20h, 22h, 23h, 24h, 25h, 26h, 28h, 29h,
+// 2Fh), as native handlers installed on a Machine. DOS reaches the devices only through the BIOS:
+// console output through INT 10h 0Eh, console input through INT 16h, file data inside INT 13h
+// calls.
+//
+// Console input waits by polling: while no key is waiting DOS calls the idle interrupt INT 28h
+// (InDOS at 1) and tests the BIOS again, the test letting machine time pass. A Ctrl-C (or the
+// 0000h Ctrl+Break leaves) met by a console call, or by any call with BREAK ON (33h), prints
+// "^C" and calls INT 23h: its IRET, or RETF with CF clear, lets the call go on (a line being
+// read starts again), RETF with CF set ends the program; DOS's own handler ends it (4Dh: type 1,
+// code 0).
 //
 // Everything a DOS program can look at is in the machine's memory where DOS keeps it: the
 // InDOS and critical-error bytes, the swappable data area (current DTA, current PSP, the
