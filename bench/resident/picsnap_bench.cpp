@@ -4,6 +4,8 @@
 //     front of DOS);
 //   - the timer: host time per tick of a long virtual run with picsnap resident (its decision at
 //     every tick and its wake every 4 ticks) against the same run on a bare machine.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +28,7 @@ struct Bench {
     pc::MachineScope scope{m};
     std::unique_ptr<pc::dos::Dos> dos;
     std::unique_ptr<pc::Loader> loader;
-    fs::path dir = fs::temp_directory_path() / "picsnap_bench";
+    fs::path dir = fs::temp_directory_path() / ("picsnap_bench_" + std::to_string(::getpid()));
 
     Bench() {
         fs::remove_all(dir);
