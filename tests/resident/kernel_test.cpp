@@ -250,6 +250,57 @@ TEST_F(Kernel, AKeyDuringATimerPopUpEndsItsSliceAndStillReachesTheBios) {
     EXPECT_EQ(key & 0xFF, 'a');
 }
 
+// At its first alarm presses the hot key; at the second, should no pop-up have ended the
+// foreground's wait with a key, types one itself.
+struct KeysAtAlarms : pc::MachineObserver {
+    pc::Machine* m = nullptr;
+    int alarms = 0;
+    void on_alarm() override {
+        if (alarms++ == 0) {
+            for (const uint8_t s :
+                 {sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)})
+                (void)m->feed(s);
+            m->set_alarm(m->now() + 2 * pc::pit_hz);
+        } else {
+            (void)m->feed(sc_a);
+            (void)m->feed(brk(sc_a));
+        }
+    }
+};
+
+TEST_F(Kernel, WhileDosWaitsForAKeyThePopUpsComeThroughTheIdleInterrupt) {
+    KeysAtAlarms keys;
+    keys.m = &m;
+    m.add_observer(&keys);
+    // The hot-key wake types the key that ends the foreground's wait.
+    ASSERT_EQ(install(on_each_wake([&](int result) {
+                  if (result == 3) feed({sc_a, brk(sc_a)});
+              })).outcome,
+              pc::RunOutcome::resident);
+    static int read = 0;
+    static uint32_t waiting_from = 0;
+    run([&] {
+        wait_ticks(2);
+        waiting_from = ticks();
+        m.set_alarm(m.now() + 10 * 65536); // ten ticks into the wait
+        crt::Regs r;
+        r.ah() = 0x08; // DOS waits for a key with InDOS at 1
+        crt::intdos(r);
+        read = r.al();
+        return 0;
+    });
+    m.remove_observer(&keys);
+    EXPECT_EQ(read, 'a');
+    EXPECT_EQ(keys.alarms, 1);
+    ASSERT_EQ(results(), (std::vector<int>{2, 2, 2, 3}));
+    EXPECT_EQ(wakes()[0].indos, 0); // go_tsr's wake, at a tick outside DOS
+    // Inside DOS's wait the timer alone never finds DOS free: the idle interrupt made these.
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(wakes()[i].indos, 1) << i;
+    EXPECT_EQ(wakes()[2].tick - wakes()[1].tick, 4u);
+    EXPECT_LE(wakes()[3].tick, waiting_from + 11);
+}
+
 // The foreground's disk calls, seen from a hook in front of the kernel's.
 struct DiskCall {
     uint64_t start, end;
