@@ -143,6 +143,22 @@ int changer_main(int argc, char** argv) {
     return 3;
 }
 
+// A resident program that keeps nearly all of memory: the next program does not fit.
+int hog_main(int, char**) {
+    crt::keep(0, 0x9C00);
+    return 0;
+}
+
+TEST_F(Interpreter, AProgramThatDoesNotFitIsRefusedAndThePromptGoesOn) {
+    open("");
+    session->loader().disk().add("hog", hog_main);
+    session->loader().disk().add("changer", changer_main);
+    EXPECT_EQ(run({"hog", "changer", "nothere"}), 0);
+    EXPECT_NE(out.find("C:\\>changer\r\nProgram too big to fit in memory\r\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("C:\\>nothere\r\nBad command or file name\r\n"), std::string::npos) << out;
+}
+
 std::vector<std::string> ctx_blocks(const std::string& out) {
     std::vector<std::string> blocks;
     for (std::size_t at = out.find("PSP="); at != std::string::npos; at = out.find("PSP=", at + 1))
