@@ -113,11 +113,12 @@ inline constexpr uint16_t disk_fault_offset = 0xE002;
 //
 // Every read (00h, 10h) and every test (01h, 11h) first enables interrupts and calls
 // Machine::ask_for_key (KeyAsk::read or KeyAsk::test), so a key script types there, then takes
-// the keys that arrived (a checkpoint) before it looks at the buffer. A read waits with
-// wait_for_interrupt() while the buffer is empty, asking again after each interrupt. A test that
-// finds the buffer empty lets time pass before it answers, so a polling program does not spin:
-// on the virtual clock it waits for the next interrupt, on the real clock for at most 1 ms (no
-// wait when an interrupt is in service, which could hold the others back). Code that only peeks
+// the keys that arrived (a checkpoint) before it looks at the buffer. A read waits while the
+// buffer is empty, asking again after each interrupt and when the machine's alarm (the end of a
+// key script's wait) runs out. A test that finds the buffer empty lets time pass before it
+// answers, so a polling program does not spin: on the virtual clock until the next interrupt or
+// the alarm, whichever comes first, on the real clock for at most 1 ms (no wait when an
+// interrupt is in service, which could hold the others back). Code that only peeks
 // at the buffer without asking for a key or letting time pass (DOS's Ctrl-C check while it
 // writes to the console) reads it in the BIOS data area: head 0040:001A, tail 0040:001C, start
 // and end 0040:0080/0082.

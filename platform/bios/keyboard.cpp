@@ -1,5 +1,6 @@
 // INT 09h, the keyboard interrupt, and INT 16h, the keyboard services: scan code set 1 to the key
 // codes of an IBM enhanced BIOS with the US layout, and the 16-entry key buffer.
+#include <algorithm>
 #include <array>
 
 #include "bios.h"
@@ -420,6 +421,18 @@ void set_zf_result(Machine& m, Regs& r, bool zf) {
         static_cast<uint16_t>(zf ? (f.stacked_flags | flag_zf) : (f.stacked_flags & ~flag_zf));
 }
 
+// Waits for the next interrupt or the alarm (the end of a key script's wait), whichever comes
+// first, and at most until deadline: whoever waits for a key asks again when a wait ends between
+// two ticks.
+void wait_for_key_event(Machine& m, uint64_t deadline = no_deadline) {
+    if (const std::optional<uint64_t> alarm = m.clock.alarm())
+        deadline = std::min(deadline, *alarm);
+    if (deadline == no_deadline)
+        m.cpu.wait_for_interrupt();
+    else
+        (void)m.cpu.wait_until(deadline);
+}
+
 void read_key(Machine& m, Regs& r, bool enhanced) {
     for (;;) {
         m.ask_for_key(KeyAsk::read);
@@ -429,7 +442,7 @@ void read_key(Machine& m, Regs& r, bool enhanced) {
             r.ax = *k;
             return;
         }
-        m.cpu.wait_for_interrupt();
+        wait_for_key_event(m);
     }
 }
 
@@ -438,16 +451,12 @@ void test_key(Machine& m, Regs& r, bool enhanced) {
     m.cpu.checkpoint();
     std::optional<uint16_t> k = next_key(m, enhanced);
     if (!k && !interrupt_in_service()) {
-        // Nothing waiting: let time pass so that a polling program does not spin. Virtual time
-        // moves to the next interrupt or to the alarm (the end of a key script's wait), whichever
-        // comes first, so the program runs again when a short wait ends between two ticks.
-        if (m.clock.mode() == ClockMode::virtual_time) {
-            if (const std::optional<uint64_t> alarm = m.clock.alarm())
-                (void)m.cpu.wait_until(*alarm);
-            else
-                m.cpu.wait_for_interrupt();
-        } else
-            (void)m.cpu.wait_until(m.now() + ms_to_clocks(1));
+        // Nothing waiting: let time pass so that a polling program does not spin; in real time
+        // no more than a millisecond.
+        if (m.clock.mode() == ClockMode::virtual_time)
+            wait_for_key_event(m);
+        else
+            wait_for_key_event(m, m.now() + ms_to_clocks(1));
         k = next_key(m, enhanced);
     }
     if (k) r.ax = *k;

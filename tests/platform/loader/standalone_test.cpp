@@ -142,20 +142,29 @@ TEST_F(Standalone, StartFixesDosDateAndTimeAndTheRunTimesClock) {
     EXPECT_EQ(r.out, "demo: 2000-02-29 23:59:58 time " + std::to_string(expected) + "\r\n");
 }
 
-// A key script's wait that ends between two ticks ends there for a polling program too: the
-// directive after it runs at the wait's end, not at the next tick.
-TEST_F(Standalone, APollingProgramRunsWhenAWaitEndsBetweenTicks) {
-    for (const int wait_ms : {5, 70}) {
-        const std::string keys = "PC_KEYS=x wait:" + std::to_string(wait_ms) + " snap:at.state Esc";
-        const Outcome r = demo({keys, "PC_SPEAKER_LOG=speaker.log"}, {"poll"});
-        ASSERT_EQ(r.status, 0) << r.err;
+// A key script's wait that ends between two ticks ends there for a program that polls for a key
+// and for one that waits in a read: the directive after it runs at the wait's end, not at the
+// next tick.
+TEST_F(Standalone, AProgramAskingForAKeyRunsWhenAWaitEndsBetweenTicks) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        int wait_ms;
+    } cases[] = {{{"poll"}, 0, 5}, {{"poll"}, 0, 70}, {{}, 27, 5}, {{}, 27, 70}};
+    for (const auto& c : cases) {
+        const std::string what =
+            (c.args.empty() ? "read" : "poll") + std::string(" wait:") + std::to_string(c.wait_ms);
+        const std::string keys =
+            "PC_KEYS=x wait:" + std::to_string(c.wait_ms) + " snap:at.state Esc";
+        const Outcome r = demo({keys, "PC_SPEAKER_LOG=speaker.log"}, c.args);
+        ASSERT_EQ(r.status, c.status) << what << ": " << r.err;
         uint64_t typed = 0;
         for (const std::string& l : lines("speaker.log"))
             if (l.find(" key AD") != std::string::npos) typed = std::stoull(l);
         uint64_t snapped = 0;
         for (const std::string& l : lines("at.state"))
             if (l.rfind("time=", 0) == 0) snapped = std::stoull(l.substr(5));
-        EXPECT_EQ(snapped - typed, static_cast<uint64_t>(wait_ms) * 1193182 / 1000) << wait_ms;
+        EXPECT_EQ(snapped - typed, static_cast<uint64_t>(c.wait_ms) * 1193182 / 1000) << what;
     }
 }
 
