@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# Builds the release preset, generates C-like sources of 5 MB and 25 MB with structograms 1 to 3
-# pages wide, and reports for each kvad's time divided by the time to copy its own output file,
-# and kvad's peak memory. Targets: a ratio under 2, peak memory under 16 MiB.
-#
-# The copy is timed two ways: with cp, which on Linux copies in the kernel (copy_file_range) and
-# so never touches the bytes, and with kvad_bench_copy, a plain user-space copy through a 64 KiB
-# buffer (read and write), the fair baseline for a program that computes its output. Both
-# ratios are reported; the targets are checked against each.
+# Builds the release preset, generates C-like sources of 5 MB and 50 MB whose structograms are
+# 1, 2, 5 and 10 pages wide, and reports for each kvad's time against two baselines, and its
+# peak memory:
+#   copy:  a plain user-space copy of kvad's output file (kvad_bench_copy: read and write through
+#          64 KiB), the baseline at one page, where kvad writes its output once;
+#   floor: kvad's own traffic without the computing (kvad_bench_io: the source read, the work
+#          file written and read back, the wide file written and, from 2 pages, read back, cut
+#          into the page files and rewritten from them), the baseline from 2 pages.
+# Targets: at one page under 2x the copy, at 2 to 10 pages at most 1.5x the floor, peak memory
+# under 16 MiB. The last line times a source of 1,000,000 nested braces, whose rendering must be
+# linear in the depth.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+targets=(kvad kvad_bench_gen kvad_bench_measure kvad_bench_render kvad_bench_copy kvad_bench_io)
 # BENCH_BUILD_DIR builds the same configuration in another directory instead of the preset's.
 if [ -n "${BENCH_BUILD_DIR:-}" ]; then
     bin=$BENCH_BUILD_DIR
     # A directory configured already is only built.
     [ -f "$bin/CMakeCache.txt" ] ||
         cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOSPC_WERROR=ON -DDOSPC_BENCH=ON -DDOSPC_TESTS=OFF >/dev/null
-    cmake --build "$bin" --target kvad kvad_bench_gen kvad_bench_measure kvad_bench_render kvad_bench_copy >/dev/null
+    cmake --build "$bin" --target "${targets[@]}" >/dev/null
 else
     bin=build/release
     cmake --preset release >/dev/null
-    cmake --build --preset release --target kvad kvad_bench_gen kvad_bench_measure kvad_bench_render kvad_bench_copy >/dev/null
+    cmake --build --preset release --target "${targets[@]}" >/dev/null
 fi
 out=bench/out
 mkdir -p "$out"
@@ -34,33 +38,49 @@ best_of_3() {
     echo "$best"
 }
 
-printf '%-8s %5s %7s %7s %7s %7s %7s %7s %8s %8s\n' source pages "out MB" "kvad s" "cp s" "x cp" "copy s" "x copy" "peak MiB" "render s"
-echo "  cp: in-kernel copy (copy_file_range); copy: user-space read/write through 64 KiB (kvad_bench_copy)"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+printf '%-6s %5s %7s %7s %7s %6s %7s %7s %8s %8s\n' source pages "out MB" "kvad s" "copy s" "x copy" \
+    "floor s" "x floor" "peak MiB" "render s"
 echo "  render: the rendering pass and page rearrangement alone, on the work file kept by -w"
-fail_cp=0
-fail_copy=0
-for size in 5 25; do
-    for pages in 1 2 3; do
+fail=0
+for size in 5 50; do
+    for pages in 1 2 5 10; do
         src="$out/gen_${size}mb_${pages}p.c"
         [ -f "$src" ] || "$bin/bench/kvad_bench_gen" "$src" $((size * 1024 * 1024)) "$pages"
         kvd="${src%.c}.kvd"
+        wrk="${src%.c}.wrk"
         read -r kt km < <(best_of_3 "$bin/structogram/kvad" "$src" -v)
         "$bin/structogram/kvad" "$src" -v -w >/dev/null
-        wrk="${src%.c}.wrk"
+        # Rows of the structogram: the lines of its file, over the pages.
+        rows=$(($(tr -cd '\n' <"$kvd" | wc -c) / pages))
+        work_bytes=$(stat -c %s "$wrk")
         read -r rt _ < <(best_of_3 "$bin/bench/kvad_bench_render" "$wrk" "$out/render.kvd")
         rm -f "$wrk" "$out/render.kvd"
-        read -r ct _ < <(best_of_3 cp "$kvd" "$out/copy.kvd")
-        rm -f "$out/copy.kvd"
         read -r ut _ < <(best_of_3 "$bin/bench/kvad_bench_copy" "$kvd" "$out/copy.kvd")
         rm -f "$out/copy.kvd"
+        read -r ft _ < <(best_of_3 "$bin/bench/kvad_bench_io" "$src" "$work_bytes" "$rows" "$pages" 162 "$out/floor.kvd")
+        rm -f "$out/floor.kvd"
         mb=$(awk -v b="$(stat -c %s "$kvd")" 'BEGIN { printf "%.1f", b / 1048576 }')
-        ratio=$(awk -v k="$kt" -v c="$ct" 'BEGIN { printf "%.2f", k / c }')
-        uratio=$(awk -v k="$kt" -v c="$ut" 'BEGIN { printf "%.2f", k / c }')
+        xcopy=$(ratio "$kt" "$ut")
+        xfloor=$(ratio "$kt" "$ft")
         peak=$(awk -v m="$km" 'BEGIN { printf "%.1f", m / 1024 }')
-        printf '%-8s %5s %7s %7s %7s %7s %7s %7s %8s %8s\n' "${size} MB" "$pages" "$mb" "$kt" "$ct" "$ratio" "$ut" "$uratio" "$peak" "$rt"
-        awk -v r="$ratio" -v p="$peak" 'BEGIN { exit !(r >= 2 || p >= 16) }' && fail_cp=1
-        awk -v r="$uratio" -v p="$peak" 'BEGIN { exit !(r >= 2 || p >= 16) }' && fail_copy=1
+        printf '%-6s %5s %7s %7s %7s %6s %7s %7s %8s %8s\n' "${size} MB" "$pages" "$mb" "$kt" "$ut" "$xcopy" \
+            "$ft" "$xfloor" "$peak" "$rt"
+        if [ "$pages" -eq 1 ]; then
+            awk -v r="$xcopy" 'BEGIN { exit !(r >= 2) }' && fail=1
+        else
+            awk -v r="$xfloor" 'BEGIN { exit !(r > 1.5) }' && fail=1
+        fi
+        awk -v p="$peak" 'BEGIN { exit !(p >= 16) }' && fail=1
     done
 done
-[ "$fail_cp" -eq 0 ] && echo "targets met against cp (under 2x, under 16 MiB)" || echo "targets missed against cp (under 2x, under 16 MiB)"
-[ "$fail_copy" -eq 0 ] && echo "targets met against the user-space copy (under 2x, under 16 MiB)" || echo "targets missed against the user-space copy (under 2x, under 16 MiB)"
+deep="$out/deep_1000000.c"
+[ -f "$deep" ] || { head -c 1000000 /dev/zero | tr '\0' '{'; head -c 1000000 /dev/zero | tr '\0' '}'; } >"$deep"
+read -r dt dm < <(best_of_3 "$bin/structogram/kvad" "$deep" -v)
+echo "1,000,000 nested braces: kvad ${dt} s, peak $(awk -v m="$dm" 'BEGIN { printf "%.1f", m / 1024 }') MiB"
+if [ "$fail" -eq 0 ]; then
+    echo "targets met (1 page under 2x the copy, 2 to 10 pages at most 1.5x the floor, under 16 MiB)"
+else
+    echo "targets missed (1 page under 2x the copy, 2 to 10 pages at most 1.5x the floor, under 16 MiB)"
+fi

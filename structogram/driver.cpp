@@ -183,9 +183,7 @@ int run_passes() {
         work_fd = -1;
         return 0;
     }
-    // Open for reading too where the file allows it, so the renderer can read rows back.
-    int output_fd = ::open(output_name.c_str(), O_RDWR);
-    if (output_fd < 0 && errno == EACCES) output_fd = ::open(output_name.c_str(), O_WRONLY);
+    const int output_fd = ::open(output_name.c_str(), O_WRONLY);
     if (output_fd < 0) {
         print_error(6, "open", errno);
         print_error(8);

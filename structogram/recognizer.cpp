@@ -408,6 +408,10 @@ void handle_statement(statement* s) {
 
 } // namespace
 
+bool else_check_pending() {
+    return pending_check;
+}
+
 void reset_recognizer() {
     nodes.clear();
     pending_check = false;
@@ -641,15 +645,18 @@ void cssrcaly() {
         if (!again) {
             if (line_buffer[static_cast<std::size_t>(cursor)] == '\0') read_source_line();
             if (end_of_source) break;
-            if (!armed) {
+            if (armed) {
+                recognize();
+            } else {
                 // Plain text is taken in runs; the loop goes on at the next token that needs a
                 // decision.
                 const int before = cursor;
                 const int32_t line_before = line_number;
-                scan_plain_text();
-                if (cursor != before || line_number != line_before || end_of_source) continue;
+                if (!scan_plain_text()) {
+                    if (cursor != before || line_number != line_before || end_of_source) continue;
+                    recognize();
+                }
             }
-            recognize();
         }
         if (armed) test_else_end();
         statement* s = current_statement;

@@ -14,6 +14,9 @@ namespace kvad {
 // structure was still open at the end of the source; out of memory it ends the program.
 void cssrcaly();
 
+// Whether the next token decides whether an if goes on with an else (a then part is complete).
+bool else_check_pending();
+
 // Empties the nesting stack and puts the recognizer's state back to its start (part of reset).
 void reset_recognizer();
 

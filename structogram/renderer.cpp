@@ -24,7 +24,7 @@ namespace kvad {
 
 namespace {
 
-constexpr std::size_t default_row_cache_budget = std::size_t{2} << 20;
+constexpr std::size_t default_row_cache_budget = std::size_t{4} << 20;
 std::size_t row_cache_budget = default_row_cache_budget;
 
 // Frame flags.
@@ -98,7 +98,7 @@ class render_pass {
     char background_at(int col) const {
         return col >= 0 && col < line_width ? background_[static_cast<std::size_t>(col)] : '|';
     }
-    void copy_background() { row_ = background_; }
+    void copy_background() { std::memcpy(row_.data(), background_.data(), background_.size()); }
 
     void write_row();
     void write_control(const std::string& s, bool at_start);

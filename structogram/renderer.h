@@ -10,10 +10,8 @@ namespace kvad {
 // writing. Leaves content_width, pages and line_width (layout.h) for the driver and split_pages.
 void cscrenas(int output_fd);
 
-// Memory for the rows kept between the renderer and the output file (default 2 MiB; reset puts
-// the default back). The rows
-// are read back from the file when output_fd is open for reading too; otherwise a row that has
-// left the cache is patched in the file directly.
+// Memory for the rows kept between the renderer and the output file (default 4 MiB; reset puts
+// the default back). A row drawn again after it has left that window is patched in the file.
 void set_row_cache_budget(std::size_t bytes);
 
 // Part of reset.

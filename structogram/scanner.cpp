@@ -1,6 +1,9 @@
 #include "scanner.h"
 
+#include <cstring>
+
 #include "messages.h"
+#include "recognizer.h"
 #include "settings.h"
 #include "workfile_writer.h"
 
@@ -221,80 +224,218 @@ void read_source_line() {
     line_kinds = 0;
 }
 
-// Whether some record of the search list has its whole name at cursor. Only such a record can be
-// taken or have its hook called.
-bool some_name_matches(const candidates& list) {
+namespace {
+
+// What scan_plain_text does with the byte at its position.
+enum plain_action : uint8_t {
+    take_text,     // a character of program text that begins no record
+    take_word,     // a run of word characters that begins no record
+    check_word,    // a run of word characters that may be a keyword
+    check_star,    // "/" or ":", a comment when "*" follows
+    take_blank,    // a blank
+    take_tab,      // a tab: nothing is emitted
+    take_line_end, // a line end in program text
+    take_paren,    // "(" or "=": its hook counts and accepts it as text
+    check_hook,    // ")" or ";": its hook decides whether it is text
+    take_literal,  // a quote
+    stop_plain,    // the end of the buffer, or a sign that only recognize can take
+};
+
+std::array<uint8_t, 256> make_plain_actions() {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] =
+            (char_class[static_cast<std::size_t>(c)] & WORD_CHAR) != 0 ? take_word : take_text;
+    for (const statement* s : search_list) {
+        const auto first = static_cast<unsigned char>(s->name[0]);
+        uint8_t& a = t[first];
+        if (s == &st_blank)
+            a = take_blank;
+        else if (s == &st_tab)
+            a = take_tab;
+        else if (s == &st_comment || s == &st_line_comment)
+            a = check_star;
+        else if (s == &st_open_paren || s == &st_assign)
+            a = take_paren;
+        else if (s == &st_close_paren || s == &st_semicolon)
+            a = check_hook;
+        else if (s == &st_char_literal || s == &st_string_literal)
+            a = take_literal;
+        else if ((class_of(s->name[0]) & WORD_CHAR) != 0)
+            a = check_word;
+        else
+            a = stop_plain;
+    }
+    t['\n'] = take_line_end;
+    t[0] = stop_plain;
+    return t;
+}
+
+const std::array<uint8_t, 256>& plain_actions() {
+    static const std::array<uint8_t, 256> table = make_plain_actions();
+    return table;
+}
+
+// Whether the word of len characters at pos is a keyword of the search list standing as a whole
+// word. A word run ends at a delimiter, so only a name of exactly its length can match.
+bool is_keyword(int pos, int len) {
+    if (pos > 0 && (class_of(at(pos - 1)) & DELIMITER) == 0) return false;
+    const char* p = &line_buffer[static_cast<std::size_t>(pos)];
+    const candidates& list = candidates_of_byte()[static_cast<unsigned char>(*p)];
     for (int k = 0; k < list.count; ++k) {
-        const statement* s = search_list[list.index[static_cast<std::size_t>(k)]];
-        if (match_name(s->name) >= 0) return true;
+        const char* name = search_list[list.index[static_cast<std::size_t>(k)]]->name;
+        if (std::strncmp(name, p, static_cast<std::size_t>(len)) == 0 && name[len] == '\0')
+            return true;
     }
     return false;
 }
 
-void scan_plain_text() {
-    const candidate_table& table = candidates_of_byte();
+} // namespace
+
+bool scan_plain_text() {
+    const uint8_t* action = plain_actions().data();
+    const char* buf = line_buffer.data();
+    int p = cursor;
     // Source characters that go into the text as they stand are collected as one span from
-    // `span` to the cursor and appended together; the span is given out before anything else is
-    // emitted and before another line is read.
-    int span = cursor;
-    const auto give_out_span = [&span]() {
-        if (cursor > span) put_chars(&line_buffer[static_cast<std::size_t>(span)], cursor - span);
-        span = cursor;
+    // `span` to p and appended together; the span, last_output and the line's text bit are given
+    // out before anything else is emitted and before another line is read.
+    int span = p;
+    uint8_t last = last_output;
+    bool text = false;
+    const auto sync = [&]() {
+        if (p > span) put_chars(buf + span, p - span);
+        span = p;
+        cursor = p;
+        last_output = last;
+        if (text) line_kinds |= line_has_text;
+        text = false;
+    };
+    // After a procedure of emit_text, which may have read further lines.
+    const auto resume = [&]() {
+        p = span = cursor;
+        last = last_output;
     };
     for (;;) {
-        const char c = here();
-        if (c == '\0') break;
-        if (c == ' ') {
-            // Only st_blank begins with a blank, and it has no flags: it is always taken.
-            searched_statement = current_statement = &st_blank;
-            match_end = cursor + 1;
-            const char next = at(cursor + 1);
+        const char c = buf[p];
+        switch (action[static_cast<unsigned char>(c)]) {
+        case take_text:
+            ++p;
+            last = output_text;
+            text = true;
+            break;
+        case check_word: {
+            int q = p + 1;
+            while ((class_of(buf[q]) & WORD_CHAR) != 0)
+                ++q;
+            if (is_keyword(p, q - p)) {
+                sync();
+                return false;
+            }
+            p = q;
+            last = output_text;
+            text = true;
+            break;
+        }
+        case take_word: do { ++p;
+            } while ((class_of(buf[p]) & WORD_CHAR) != 0);
+            last = output_text;
+            text = true;
+            break;
+        case check_star:
+            if (buf[p + 1] == comment_mark) {
+                sync();
+                current_statement = c == '/' ? &st_comment : &st_line_comment;
+                searched_statement = current_statement;
+                match_end = p + 2;
+                emit_text();
+                if (end_of_source) return false;
+                resume();
+            } else {
+                ++p;
+                last = output_text;
+                text = true;
+            }
+            break;
+        case take_blank: {
+            const char next = buf[p + 1];
             if (next != ' ' && next != '\t' && next != '\n') {
                 // A single blank before text: squeeze_blanks keeps it unless at a line start.
-                if (last_output != output_line_end) {
-                    ++cursor;
-                    last_output = output_blank;
+                if (last != output_line_end) {
+                    ++p;
+                    last = output_blank;
                 } else {
-                    give_out_span();
-                    span = ++cursor;
+                    sync();
+                    span = ++p;
                 }
-                continue;
+                break;
             }
-            give_out_span();
+            sync();
             squeeze_blanks();
-            span = cursor;
-            if (end_of_source) return;
-            continue;
+            if (end_of_source) return false;
+            resume();
+            break;
         }
-        if (c == '\t') {
-            // Likewise st_tab for a tab; a tab emits nothing.
-            searched_statement = current_statement = &st_tab;
-            match_end = cursor + 1;
-            give_out_span();
-            span = ++cursor;
-            continue;
-        }
-        if (some_name_matches(table[static_cast<unsigned char>(c)])) break;
-        // Nothing matches: st_blank stands, as recognize would give it, and the text goes out as
-        // emit_text would emit it.
-        searched_statement = current_statement = &st_blank;
-        match_end = cursor;
-        if ((class_of(c) & WORD_CHAR) != 0) {
-            do {
-                ++cursor;
-            } while ((class_of(here()) & WORD_CHAR) != 0);
-        } else if (c == '\n') {
+        case take_tab:
+            sync();
+            span = ++p;
+            break;
+        case take_line_end:
             // A line end may be dropped at the start of a text record: it goes out on its own.
-            give_out_span();
+            sync();
             put_char(c);
-            span = ++cursor;
-        } else {
-            ++cursor;
+            span = ++p;
+            last = output_text;
+            text = true;
+            break;
+        case take_paren: {
+            statement& s = c == '(' ? st_open_paren : st_assign;
+            s.hook(s); // accepts: the sign is text
+            ++p;
+            last = output_text;
+            text = true;
+            break;
         }
-        last_output = output_text;
-        line_kinds |= line_has_text;
+        case check_hook: {
+            statement& s = c == ')' ? st_close_paren : st_semicolon;
+            sync();
+            if (s.hook(s) == 0) {
+                // A structure statement, or text that its after hook turns into one: the main
+                // loop handles it as recognize would have given it.
+                searched_statement = &s;
+                current_statement = s.alternative != nullptr ? s.alternative : &s;
+                match_end = p + 1;
+                return true;
+            }
+            ++p;
+            last = output_text;
+            text = true;
+            // A semicolon that completes a then part: the next token decides about the else.
+            if (c == ';' && else_check_pending()) {
+                sync();
+                return false;
+            }
+            break;
+        }
+        case take_literal:
+            if (p > 0 && buf[p - 1] == escape_char) {
+                ++p; // an escaped quote opens no literal
+                last = output_text;
+                text = true;
+                break;
+            }
+            sync();
+            current_statement = searched_statement =
+                c == '"' ? &st_string_literal : &st_char_literal;
+            match_end = p + 1;
+            emit_text();
+            if (end_of_source) return false;
+            resume();
+            break;
+        default: // stop_plain
+            sync();
+            return false;
+        }
     }
-    give_out_span();
 }
 
 void recognize() {

@@ -46,11 +46,14 @@ extern uint8_t line_kinds;
 void read_source_line();
 // Sets current_statement and match_end for the text at cursor, calling test hooks on the way.
 void recognize();
-// Handles the tokens from cursor on that need no decision of the recognizer (blanks, tabs and
-// text where no record of the search list matches) exactly as the main loop would take them one
-// by one through recognize and emit_text; stops at the first other token, at the end of the
-// buffer or at the end of the source. Only while no else check is pending.
-void scan_plain_text();
+// Handles the tokens from cursor on that take no structure decision (program text, blanks, tabs,
+// comments, literals, and the parentheses, assignments and semicolons whose hooks make them
+// text) exactly as the main loop would take them one by one through recognize and emit_text;
+// stops at the first other token, at the end of the buffer or at the end of the source. Returns
+// true when it stopped at a ")" or ";" whose hook accepted it as a statement: current_statement
+// and match_end are then set as recognize would have set them. Only while no else check is
+// pending; it stops after a semicolon that arms one.
+bool scan_plain_text();
 // Whether closing_statement starts at cursor; if so moves cursor past it.
 bool match_closing();
 // Handles current_statement of group 1 and moves cursor past what it consumed.

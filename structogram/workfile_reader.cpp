@@ -31,8 +31,9 @@ int32_t window_pos = 0;
 int window_len = 0;
 
 // Copies n bytes at work_pos into dest, refilling the window as needed. Returns the bytes copied
-// (fewer at the end of the file); a failing seek or read stops the run.
-int read_bytes(unsigned char* dest, int n) {
+// (fewer at the end of the file, or after a failing read that is not fatal); a failing seek, or
+// a failing read when fatal_read, stops the run.
+int read_bytes(unsigned char* dest, int n, bool fatal_read = true) {
     int done = 0;
     while (done < n && !stopping()) {
         const int32_t offset = work_pos - window_pos;
@@ -49,7 +50,7 @@ int read_bytes(unsigned char* dest, int n) {
         }
         const ssize_t got = ::read(work_fd, window.data(), window.size());
         if (got < 0) {
-            fatal_io("read", errno);
+            if (fatal_read) fatal_io("read", errno);
             break;
         }
         window_pos = work_pos;
@@ -120,22 +121,16 @@ void read_record() {
 void reread_struct(int32_t pos) {
     work_pos = pos + header_len_bytes;
     if (stopping()) return;
-    if (::lseek(work_fd, work_pos, SEEK_SET) < 0) {
-        fatal_io("lseek", errno);
-        return;
-    }
+    // The case parts of a switch lie close behind it, mostly in the read-ahead window already.
     errno = 0;
-    const ssize_t got = ::read(work_fd, record_buffer.data(), structure_body_len);
-    if (got != structure_body_len) {
+    if (read_bytes(record_buffer.data(), structure_body_len, false) != structure_body_len &&
+        !stopping())
         print_error(6, "read", errno);
-        return;
-    }
-    work_pos += structure_body_len;
 }
 
 void seek_work(int32_t pos) {
+    // Reading seeks to work_pos itself when it goes to the file.
     work_pos = pos;
-    if (!stopping() && ::lseek(work_fd, work_pos, SEEK_SET) < 0) fatal_io("lseek", errno);
 }
 
 } // namespace kvad

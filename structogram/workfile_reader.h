@@ -27,10 +27,10 @@ void start_reading();
 void read_record();
 
 // Reads the 12-byte body of the structure record at pos into the start of the record buffer.
-// A failing read is reported and the run goes on. work_pos is left at pos + 3 + 12.
+// A failing read is reported and the run goes on. work_pos is left behind what was read.
 void reread_struct(int32_t pos);
 
-// Puts the file position back to pos (after reread_struct) and sets work_pos to it.
+// Puts the reading back to pos (after reread_struct): work_pos is pos.
 void seek_work(int32_t pos);
 
 } // namespace kvad

@@ -13,7 +13,8 @@
 namespace {
 
 // Random whole-row writes and patches, checked against a plain copy of the file in memory, with
-// a cache far smaller than the rows (so blocks leave and come back), read-write and write-only.
+// a window far smaller than the rows (so most patches of old rows go to the file), read-write
+// and write-only.
 TEST(RowCache, MatchesAPlainFileUnderEviction) {
     constexpr int line_width = 50;
     constexpr int32_t base = 1;
@@ -62,7 +63,7 @@ TEST(RowCache, MatchesAPlainFileUnderEviction) {
 }
 
 TEST(RowCache, FileNeverHasAGap) {
-    // Two blocks only; after each eviction the file must hold a whole prefix of the rows.
+    // A window of two rows; whenever rows leave it the file holds a whole prefix of the rows.
     constexpr int line_width = 40000; // one row per block
     kvad_test::temp_dir dir;
     const std::string name = dir.path("rows");
@@ -73,18 +74,19 @@ TEST(RowCache, FileNeverHasAGap) {
     const std::string b(line_width, 'b');
     cache.put_row(1, a.data());
     cache.put_row(2, a.data());
-    cache.patch(1, 0, 1, b.data()); // row 1 is now the more recent: row 2 is the one to leave
-    cache.put_row(3, a.data());
+    cache.patch(1, 0, 1, b.data()); // in the window
+    cache.put_row(3, a.data());     // row 1 leaves it
+    cache.patch(1, 1, 2, b.data()); // in the file
     struct stat st {};
     ASSERT_EQ(::fstat(fd, &st), 0);
     EXPECT_EQ(st.st_size % line_width, 0);
-    EXPECT_GE(st.st_size, 2 * line_width); // row 2 could only go out after row 1
+    EXPECT_GE(st.st_size, line_width);
     cache.flush();
     ::close(fd);
     const std::string file = kvad_test::read_file(name);
     ASSERT_EQ(file.size(), 3U * line_width);
-    EXPECT_EQ(file[0], 'b');
-    EXPECT_EQ(file.substr(1, line_width - 1), a.substr(1));
+    EXPECT_EQ(file.substr(0, 2), "bb");
+    EXPECT_EQ(file.substr(2, 2 * line_width - 2), a.substr(2) + a);
 }
 
 } // namespace
