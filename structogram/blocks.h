@@ -23,7 +23,8 @@ template <typename T, int block_size> class block_stack {
             }
         }
         ++count_;
-        top() = v;
+        top_ = &at(count_ - 1);
+        *top_ = v;
         return true;
     }
 
@@ -32,14 +33,16 @@ template <typename T, int block_size> class block_stack {
         --count_;
         const int needed = (count_ + block_size - 1) / block_size;
         if (needed > 0 && static_cast<int>(blocks_.size()) > needed) blocks_.pop_back();
+        // An emptied stack keeps its first block: top_ stays a place in it.
+        top_ = &at(count_ > 0 ? count_ - 1 : 0);
     }
 
-    // Entry i counted from the bottom (0), and the top entry.
+    // Entry i counted from the bottom (0), and the top entry (of a stack that is not empty).
     T& at(int i) {
         return (*blocks_[static_cast<std::size_t>(i / block_size)])[static_cast<std::size_t>(
             i % block_size)];
     }
-    T& top() { return at(count_ - 1); }
+    T& top() { return *top_; }
 
     int size() const { return count_; }
     int blocks() const { return static_cast<int>(blocks_.size()); }
@@ -48,6 +51,7 @@ template <typename T, int block_size> class block_stack {
     void clear() {
         blocks_.clear();
         count_ = 0;
+        top_ = nullptr;
     }
 
   private:
@@ -56,6 +60,7 @@ template <typename T, int block_size> class block_stack {
 
     std::vector<std::unique_ptr<block>> blocks_;
     int count_ = 0;
+    T* top_ = nullptr; // the top entry, kept so that reaching it needs no arithmetic
 };
 
 } // namespace kvad

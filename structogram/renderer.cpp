@@ -98,7 +98,13 @@ class render_pass {
     char background_at(int col) const {
         return col >= 0 && col < line_width ? background_[static_cast<std::size_t>(col)] : '|';
     }
-    void copy_background() { std::memcpy(row_.data(), background_.data(), background_.size()); }
+    // Starts the next row as a copy of the background: in the row cache's window when it will
+    // be a new row of the file, so that it is built where it is kept.
+    void copy_background() {
+        const int32_t r = current_row_ + 1;
+        row_ = r > cur().reach_row && r > rows_in_file_ ? cache_.new_row(r) : scratch_.data();
+        std::memcpy(row_, background_.data(), background_.size());
+    }
 
     void write_row();
     void write_control(const std::string& s, bool at_start);
@@ -119,7 +125,8 @@ class render_pass {
     // Frames are obtained in blocks of 100.
     block_stack<draw_frame, 100> frames_;
     std::string background_;
-    std::string row_;
+    std::string scratch_; // a row that patches one already in the file
+    char* row_ = nullptr; // the row being built: scratch_, or its place in the row cache
     int32_t current_row_ = 0;
     int32_t rows_in_file_ = 0;
     int32_t header_len_ = 0;
@@ -132,10 +139,10 @@ void render_pass::write_row() {
     const int32_t r = ++current_row_;
     const draw_frame& f = cur();
     if (r <= f.reach_row) {
-        cache_.patch(r, seg_start_, seg_end_, row_.data());
+        cache_.patch(r, seg_start_, seg_end_, row_);
     } else if (r > rows_in_file_) {
         rows_in_file_ = r;
-        cache_.put_row(r, row_.data());
+        cache_.put_row(r, row_);
     } else {
         // The row exists, written by a column further left: write from the outermost frame whose
         // parent has not reached it yet, so that the columns left of it stay as they are.
@@ -144,7 +151,7 @@ void render_pass::write_row() {
             --g;
         int start = frames_.at(g).left + 1;
         if (seg_start_ < start) start = frames_.at(g).left;
-        cache_.patch(r, start, line_width, row_.data());
+        cache_.patch(r, start, line_width, row_);
     }
 }
 
@@ -175,7 +182,7 @@ void render_pass::draw_rule() {
         // Lines open inside the frame become crossings and end here.
         const int lo = std::max(f.left + 1, 0);
         const int hi = std::min(right, line_width - 2);
-        char* row = row_.data();
+        char* row = row_;
         char* bg = background_.data();
         for (int c = lo; c < hi; ++c) {
             row[c] = bg[c] == ' ' ? '-' : '+';
@@ -229,7 +236,7 @@ int render_pass::draw_text(const char* text, int n) {
             const int lo = std::max(first_col, 0);
             const int hi = std::min(first_col + take, line_width - 2);
             if (hi > lo)
-                std::memcpy(row_.data() + lo, text + i + (lo - first_col),
+                std::memcpy(row_ + lo, text + i + (lo - first_col),
                             static_cast<std::size_t>(hi - lo));
             copied += take;
             i += take;
@@ -533,7 +540,8 @@ void render_pass::run() {
     background_[lw - 4] = '|';
     background_[lw - 2] = '\r';
     background_[lw - 1] = '\n';
-    row_ = background_;
+    scratch_ = background_;
+    row_ = scratch_.data();
 
     header_len_ = 0;
     current_row_ = 0;

@@ -66,11 +66,16 @@ void row_cache::write_oldest(int32_t n) {
     if (head_ >= capacity_) head_ -= capacity_;
 }
 
-void row_cache::put_row(int32_t r, const char* row) {
+char* row_cache::new_row(int32_t r) {
     // A full window gives its older half to the file.
     if (r - first_ >= capacity_)
         write_oldest(std::max<int32_t>(capacity_ / 2, r - first_ - capacity_ + 1));
-    std::memcpy(slot(r), row, static_cast<std::size_t>(line_width_));
+    return slot(r);
+}
+
+void row_cache::put_row(int32_t r, const char* row) {
+    char* place = new_row(r);
+    if (place != row) std::memcpy(place, row, static_cast<std::size_t>(line_width_));
     rows_ = std::max(rows_, r);
 }
 

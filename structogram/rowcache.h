@@ -17,7 +17,11 @@ class row_cache {
     // (64 KiB and two rows at least).
     void open(int fd, int32_t base, int line_width, std::size_t budget_bytes);
 
-    // Writes row r whole; r is the row after the last one written so far.
+    // The place in the window where row r, the row after the last one written so far, is kept;
+    // room is made for it. A row built there is then written with put_row without a copy.
+    char* new_row(int32_t r);
+    // Writes row r whole; r is the row after the last one written so far. row may be the place
+    // new_row(r) gave.
     void put_row(int32_t r, const char* row);
     // Writes columns [start, end) of the existing row r from row (a whole row buffer).
     void patch(int32_t r, int start, int end, const char* row);

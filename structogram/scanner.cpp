@@ -34,6 +34,20 @@ bool is_blank_or_tab(char c) {
     return c == ' ' || c == '\t';
 }
 
+// The position of the first character from pos on that is neither a blank nor a tab. Runs of
+// blanks (indentation) are stepped over eight at a time; the line's NUL ends every run.
+int skip_blanks(int pos) {
+    constexpr uint64_t eight_blanks = 0x2020202020202020ULL;
+    const char* b = line_buffer.data();
+    for (uint64_t word = 0; pos + 8 <= line_buffer_size; pos += 8) {
+        std::memcpy(&word, b + pos, 8);
+        if (word != eight_blanks) break;
+    }
+    while (is_blank_or_tab(b[pos]))
+        ++pos;
+    return pos;
+}
+
 void emit(char c, uint8_t kind) {
     put_char(c);
     last_output = kind;
@@ -228,8 +242,8 @@ namespace {
 
 // What scan_plain_text does with the byte at its position.
 enum plain_action : uint8_t {
-    take_text,     // a character of program text that begins no record
-    take_word,     // a run of word characters that begins no record
+    take_text = 0, // a character of program text that begins no record
+    take_word = 1, // a run of word characters that begins no record
     check_word,    // a run of word characters that may be a keyword
     check_star,    // "/" or ":", a comment when "*" follows
     take_blank,    // a blank
@@ -316,8 +330,38 @@ bool scan_plain_text() {
         last = last_output;
     };
     for (;;) {
+        // The common case first, without a dispatch per token: program text and the single
+        // blanks between its words.
+        uint8_t a = action[static_cast<unsigned char>(buf[p])];
+        if (a <= take_word || (a == take_blank && last != output_line_end)) {
+            const int start = p;
+            bool blank_last = false;
+            for (;; a = action[static_cast<unsigned char>(buf[p])]) {
+                if (a == take_text) {
+                    ++p;
+                } else if (a == take_word) {
+                    do {
+                        ++p;
+                    } while ((class_of(buf[p]) & WORD_CHAR) != 0);
+                } else if (a == take_blank) {
+                    const char next = buf[p + 1];
+                    if (next == ' ' || next == '\t' || next == '\n') break;
+                    ++p;
+                    blank_last = true;
+                    continue;
+                } else {
+                    break;
+                }
+                blank_last = false;
+                text = true;
+            }
+            if (p != start) {
+                last = blank_last ? output_blank : output_text;
+                continue;
+            }
+        }
         const char c = buf[p];
-        switch (action[static_cast<unsigned char>(c)]) {
+        switch (a) {
         case take_text:
             ++p;
             last = output_text;
@@ -512,8 +556,7 @@ void emit_text() {
 void squeeze_blanks() {
     bool blank = last_output != output_line_end;
     for (;;) {
-        while (is_blank_or_tab(here()))
-            ++cursor;
+        cursor = skip_blanks(cursor);
         if (here() != '\n') break;
         blank = false;
         if (!next_line_at_line_end(true)) break;
