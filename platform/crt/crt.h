@@ -54,9 +54,10 @@ int atexit(void (*fn)());
 // Resident programs
 
 // Terminates and stays resident (INT 21h 31h) with exit code status, keeping the first paragraphs
-// of the program's memory block (at least its PSP) and giving the rest back: its stack, run-time
-// state and hooked vectors live on, and its parent goes on. It comes back (its 31h call returns)
-// when the program is resumed with resume_resident() for the first time.
+// of the program's memory block (at least its PSP and the run-time's transfer buffer, which
+// follows it) and giving the rest back: its stack, run-time state and hooked vectors live on,
+// and its parent goes on. It comes back (its 31h call returns) when the program is resumed with
+// resume_resident() for the first time.
 void keep(uint8_t status, uint16_t paragraphs);
 // Runs the resident program whose PSP is psp on its own stack and run-time state from where it
 // last stopped (its keep, or its last yield_resident) until it calls yield_resident(); then the

@@ -67,6 +67,14 @@ void abort() {
 
 void keep(uint8_t status, uint16_t paragraphs) {
     (void)fflush(nullptr);
+    // The transfer buffer is part of the program's image (its data): a resident program goes on
+    // passing names and data to DOS through it, so it is kept whatever the count asked for.
+    const Runtime& rt = runtime();
+    if (rt.psp != 0 && rt.transfer_segment > rt.psp) {
+        const uint32_t through_buffer = uint32_t{rt.transfer_segment} - rt.psp + transfer_paragraphs;
+        if (through_buffer <= 0xFFFF && paragraphs < through_buffer)
+            paragraphs = static_cast<uint16_t>(through_buffer);
+    }
     Regs r;
     r.ax = static_cast<uint16_t>(0x3100 | status);
     r.dx = paragraphs;

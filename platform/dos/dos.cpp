@@ -434,6 +434,10 @@ void int26(Regs& r) {
 // The idle interrupt: nothing resident listens by default.
 void int28(Regs&) {}
 
+// The multiplex interrupt: nothing answers, so every AL comes back as it went (00h: not
+// installed). A handler of its own, so that vectors 28h and 2Fh are told apart.
+void int2f(Regs&) {}
+
 // Fast console output (the CON driver's INT 29h): AL to CON.
 void int29(Regs& r) {
     if (Dos::State* st = current_state()) {
@@ -458,7 +462,7 @@ constexpr std::array<VectorEntry, 10> dos_vectors{{
     {0x26, int26, "DOS absolute disk write"},
     {0x28, int28, "DOS idle"},
     {0x29, int29, "DOS fast console output"},
-    {0x2F, int28, "DOS multiplex"},
+    {0x2F, int2f, "DOS multiplex"},
 }};
 
 } // namespace

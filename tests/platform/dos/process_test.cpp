@@ -2,6 +2,8 @@
 // when they were opened, inheritance of handles 0-4, dup, the table's limit, termination.
 #include <boost/context/fiber.hpp>
 
+#include <algorithm>
+
 #include "dos_fixture.h"
 
 namespace {
@@ -244,6 +246,13 @@ TEST(Install, RemovingDosPutsBackTheVectorsItTook) {
         EXPECT_EQ(pc::dos::installed(m), dos.get());
         EXPECT_NE(m.getvect(0x21), before);
         EXPECT_EQ(pc::dos::install(m, {}), nullptr); // one DOS a machine
+        // Each of DOS's vectors has a handler of its own, so a program tells them apart.
+        std::vector<uint32_t> seen;
+        for (const int n : {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x28, 0x29, 0x2F}) {
+            const uint32_t v = m.getvect(static_cast<uint8_t>(n)).raw();
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), v), 0) << std::hex << n;
+            seen.push_back(v);
+        }
     }
     EXPECT_EQ(pc::dos::installed(m), nullptr);
     EXPECT_EQ(m.getvect(0x21), before);

@@ -49,12 +49,12 @@ void resident_service(pc::Regs& r) {
     r.ax = 0x1234;
 }
 
-// Hooks vector 60h, keeps 40h paragraphs and, each time it is resumed, notes what it finds and
+// Hooks vector 60h, keeps 500h paragraphs and, each time it is resumed, notes what it finds and
 // yields; the second time with interrupts disabled.
 int tsr_main(int, char**) {
     seen.psp = crt::psp_segment();
     crt::setvect(0x60, *pc::machine().handlers.add(resident_service, "test resident service"));
-    crt::keep(5, 0x40);
+    crt::keep(5, 0x500);
     for (;;) {
         ++seen.resumes;
         seen.own_psp_inside = crt::psp_segment() == seen.psp;
@@ -85,7 +85,7 @@ TEST_F(Resident, KeepsItsBlocksUnderItsPspAndItsVectorsWhileTheNextProgramRuns) 
         if (b.owner != seen.psp) continue;
         ++owned;
         if (b.segment == seen.psp) {
-            EXPECT_EQ(b.size, 0x40);
+            EXPECT_EQ(b.size, 0x500);
         }
     }
     EXPECT_EQ(owned, 2);
@@ -107,6 +107,23 @@ TEST_F(Resident, KeepsItsBlocksUnderItsPspAndItsVectorsWhileTheNextProgramRuns) 
     std::fclose(log);
     EXPECT_NE(s.find(" tsr resident\n"), std::string::npos) << s;
     EXPECT_NE(s.find(" test exit 0\n"), std::string::npos) << s;
+}
+
+TEST_F(Resident, KeepingLessThanItsDataStillKeepsTheRunTimesTransferBuffer) {
+    static uint16_t psp = 0, transfer = 0;
+    const auto r = run([] {
+        psp = crt::psp_segment();
+        transfer = crt::runtime().transfer_segment;
+        crt::keep(0, 0x20);
+        return 1;
+    });
+    ASSERT_EQ(r.outcome, pc::RunOutcome::resident);
+    ASSERT_GT(transfer, psp);
+    for (const Block& b : arena(m, dos->first_mcb())) {
+        if (b.segment == psp) {
+            EXPECT_EQ(b.size, transfer - psp + crt::transfer_paragraphs);
+        }
+    }
 }
 
 TEST_F(Resident, FreeingItsBlocksWorksOnceAndThenIsRefused) {
