@@ -59,8 +59,9 @@
 // answer in AL: 0 ignore (DOS goes on as if the disk had done it), 1 retry (the disk call is
 // made again), 2 abort (the program ends as with 4Ch, return code 0, termination type 2),
 // 3 fail (the call returns error 83). Before 3.0 any answer above 1 aborts; from 3.0 an answer
-// the flags do not allow is turned into fail (fail itself into abort), and a critical error
-// met while INT 24h runs fails the call without calling it again. DOS's own INT 24h handler is
+// the flags do not allow is turned into fail (fail itself into abort). A critical error met
+// while INT 24h runs fails that call (error 83) without calling INT 24h again, in every version,
+// so a handler that writes cannot recurse. DOS's own INT 24h handler is
 // the command interpreter's: it prints "Write protect error writing drive C" (or "Not ready
 // error ...") and "Abort, Retry, Fail?" ("Abort, Retry, Ignore?" before 3.0) on the console and
 // reads the answer with the BIOS, A R F I in either case, other keys ignored.
