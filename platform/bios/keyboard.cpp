@@ -451,12 +451,12 @@ void test_key(Machine& m, Regs& r, bool enhanced) {
     m.cpu.checkpoint();
     std::optional<uint16_t> k = next_key(m, enhanced);
     if (!k && !interrupt_in_service()) {
-        // Nothing waiting: let time pass so that a polling program does not spin; in real time
-        // no more than a millisecond.
+        // Nothing waiting: let time pass so that a polling program does not spin; on the real
+        // clock also no later than the time the next tick falls due, even one the program masked.
         if (m.clock.mode() == ClockMode::virtual_time)
             wait_for_key_event(m);
         else
-            wait_for_key_event(m, m.now() + ms_to_clocks(1));
+            wait_for_key_event(m, m.clock.next_tick_at());
         k = next_key(m, enhanced);
     }
     if (k) r.ax = *k;

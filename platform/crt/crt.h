@@ -180,8 +180,9 @@ int findnext(ffblk* found);  // the next match of the same search; 0, or -1
 // ---------------------------------------------------------------------------------------------
 // Time
 
-// The time of day in seconds since 1970, as the machine's clock has it. A checkpoint; on the
-// virtual clock each call costs 400 us of machine time (so 2500 calls make a second).
+// The time of day in seconds since 1970, as the machine's clock has it. A checkpoint; each call
+// takes 400 us of machine time (so 2500 calls make a second): charged on the virtual clock,
+// slept on the real one.
 int32_t time(int32_t* out = nullptr);
 // Waits ms milliseconds of machine time; interrupts are serviced while it waits.
 void delay(unsigned ms);

@@ -100,9 +100,9 @@ int atexit(void (*fn)()) {
 
 int32_t time(int32_t* out) {
     pc::Machine& m = pc::machine();
-    m.clock.charge_time_call();
+    m.clock.take_time_call();
     m.cpu.checkpoint();
-    const auto t = static_cast<int32_t>(m.unix_time());
+    const auto t = static_cast<int32_t>(m.unix_time_at(m.clock.time_call_reading()));
     if (out != nullptr) *out = t;
     return t;
 }

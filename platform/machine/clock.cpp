@@ -155,6 +155,7 @@ struct Clock::RealTicker {
     bool alarm_fired = false;
     bool stop = false;
     uint64_t deadline_ns = 0;
+    uint64_t time_call_end_ns = 0; // CPU thread only
     std::atomic<uint64_t> due{0};
     std::atomic<uint32_t> idle{0};
     std::thread thread;
@@ -208,6 +209,27 @@ void Clock::restart_ticks(uint32_t period_clocks) {
     epoch_ticks_ = ticks_due();
     epoch_ = now_;
     period_ = period_clocks;
+}
+
+void Clock::take_time_call() {
+    if (!real_) {
+        charge_us(time_call_us);
+        return;
+    }
+    constexpr uint64_t call_ns = time_call_us * 1000;
+    const uint64_t now = host_ns();
+    uint64_t end = real_->time_call_end_ns + call_ns;
+    if (end + call_ns < now) end = now + call_ns;
+    real_->time_call_end_ns = end;
+    const timespec until = to_timespec(end);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+uint64_t Clock::time_call_reading() const {
+    if (!real_) return now_;
+    const uint64_t end = real_->time_call_end_ns;
+    return end > real_->start_ns ? ns_to_clocks(end - real_->start_ns) : 0;
 }
 
 uint64_t Clock::ticks_due() {

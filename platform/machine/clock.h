@@ -7,6 +7,10 @@
 // virtual: moves only when the machine waits (straight to the next due tick, alarm or deadline)
 //          and by the fixed charges; a virtual run is deterministic.
 //
+// A call of the run-time's time() takes 400 us of machine time on either clock: the virtual
+// clock is charged, the real one sleeps (take_time_call), so a loop that waits on time() runs
+// 2500 calls a second on both and costs the host almost nothing.
+//
 // Errors: the constructor never fails; when the host refuses a timerfd or a thread, real mode
 // falls back to polling the host clock in wait() (real_ok() tells).
 #pragma once
@@ -45,7 +49,13 @@ class Clock {
     // Fixed charges. They move the virtual clock; the real clock moves by itself.
     void charge(uint64_t pit_clocks);
     void charge_us(uint64_t us); // exact over many calls: fractions of a clock are carried
-    void charge_time_call() { charge_us(time_call_us); }
+    // One call of time(): virtual, a charge; real, a sleep until 400 us after the previous
+    // call's end (calls in a row keep that pace whatever the host's wake-up latency; a call
+    // more than one call's time behind starts a new row).
+    void take_time_call();
+    // The machine time a call of time() reads: virtual, the present; real, the end of the last
+    // call's 400 us, so that calls in a row read a clock that steps by exactly 400 us.
+    uint64_t time_call_reading() const;
 
     // Channel 0: a count loaded now restarts the ticks; tick k then falls at now + k * period.
     void restart_ticks(uint32_t period_clocks);

@@ -196,7 +196,11 @@ void Machine::fatal(const char* what) {
 }
 
 int64_t Machine::unix_time() const {
-    return clock.start_unix_seconds + static_cast<int64_t>(clock.now() / pit_hz);
+    return unix_time_at(clock.now());
+}
+
+int64_t Machine::unix_time_at(uint64_t machine_time) const {
+    return clock.start_unix_seconds + static_cast<int64_t>(machine_time / pit_hz);
 }
 
 Machine* current_machine() {

@@ -109,8 +109,9 @@ class Machine {
     }
 
     uint64_t now() const { return clock.now(); }
-    // Time of day in seconds since 1970, as the machine's clock has it.
+    // Time of day in seconds since 1970, as the machine's clock has it (now, or at machine_time).
     int64_t unix_time() const;
+    int64_t unix_time_at(uint64_t machine_time) const;
 
   private:
     void reset_vectors();

@@ -25,7 +25,7 @@ void set_divisor(pc::Machine& m, uint16_t d) {
 TEST(VirtualClock, TimeCallsCostFourHundredMicrosecondsExactly) {
     pc::Machine m;
     for (int i = 0; i < 2500; ++i)
-        m.clock.charge_time_call();
+        m.clock.take_time_call();
     EXPECT_EQ(m.now(), pc::pit_hz); // 2500 calls make one second, no rounding drift
     for (int i = 0; i < 1000000; ++i)
         m.clock.charge_us(1);
@@ -157,6 +157,26 @@ TEST(RealClock, AFrontEndWakesAnIdleMachine) {
     input.join();
     EXPECT_EQ(m.pic.delivered(pc::irq_keyboard), 1u);
     m.remove_observer(&feeder);
+}
+
+// Lower bounds only: a loaded host makes the calls late, never early.
+TEST(RealClock, TimeCallsTakeTheirTimeAndReadAClockOfWholeSteps) {
+    pc::MachineConfig config;
+    config.clock = pc::ClockMode::real_time;
+    pc::Machine m(config);
+    constexpr int calls = 100;
+    const uint64_t step = pc::us_to_clocks(pc::time_call_us); // 477 clocks and a fraction
+    const uint64_t start = m.now();
+    m.clock.take_time_call();
+    uint64_t last = m.clock.time_call_reading();
+    for (int i = 1; i < calls; ++i) {
+        m.clock.take_time_call();
+        const uint64_t reading = m.clock.time_call_reading();
+        EXPECT_GE(reading, last + step) << "call " << i;
+        EXPECT_LE(reading, m.now());
+        last = reading;
+    }
+    EXPECT_GE(m.now() - start, calls * step);
 }
 
 TEST(RealClock, WaitUntilReturnsAtTheDeadline) {

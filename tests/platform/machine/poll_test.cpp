@@ -94,7 +94,7 @@ TEST_F(PollTest, RequestsFromAnotherThreadReachABusyProgram) {
     });
     long calls = 0;
     while (rec.polls < 3 && calls < 100000000) {
-        m.clock.charge_time_call();
+        m.clock.take_time_call();
         m.cpu.checkpoint();
         ++calls;
     }

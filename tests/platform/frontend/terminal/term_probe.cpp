@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         uint64_t shown = UINT64_MAX;
         while (m.now() < 60 * pc::pit_hz) {
             pc::checkpoint();
-            m.clock.charge_time_call();
+            m.clock.take_time_call();
             const uint64_t seconds = m.now() / pc::pit_hz;
             if (seconds == shown) continue;
             shown = seconds;

@@ -147,7 +147,7 @@ template <class Done> bool run_busy(Machine& mach, Done done) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
         if (std::chrono::steady_clock::now() > give_up) return false;
-        mach.clock.charge_time_call();
+        mach.clock.take_time_call();
         mach.cpu.checkpoint();
     }
     return true;
