@@ -122,14 +122,26 @@ std::vector<uint8_t> screen_key(Machine& m, BlinkPhase phase) {
     const uint16_t pos =
         m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
     const uint16_t shape = m.mem.read16(bda::linear(bda::cursor_shape));
+    const uint8_t control = m.mem.read8(bda::linear(bda::crt_mode_control));
     key.reserve(16 + 4000);
     for (const uint16_t word : {start, pos, shape})
         key.insert(key.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
-    key.push_back(m.mem.read8(bda::linear(bda::crt_mode_control)));
-    key.push_back(static_cast<uint8_t>((phase.cursor_on ? 1 : 0) | (phase.text_on ? 2 : 0)));
+    key.push_back(control);
+    const std::size_t phase_at = key.size();
+    key.push_back(0);
     const uint32_t base = uint32_t{segment} * 16 + start;
-    for (uint32_t i = 0; i < 4000; ++i)
+    bool blinking = false;
+    for (uint32_t i = 0; i < 4000; ++i) {
         key.push_back(m.mem.read8(base + i));
+        blinking = blinking || ((i & 1) != 0 && (key.back() & 0x80) != 0);
+    }
+    // A phase is part of the key only while something on the screen follows it, so a screen
+    // with neither a cursor nor blinking text is not drawn again at every change of phase.
+    const bool cursor_shows = (shape & 0x2000) == 0 && ((shape >> 8) & 0x1F) <= (shape & 0x1F) &&
+                              (pos >> 8) < 25 && (pos & 0xFF) < 80;
+    blinking = blinking && (control == 0 || (control & 0x20) != 0);
+    key[phase_at] = static_cast<uint8_t>((cursor_shows && phase.cursor_on ? 1 : 0) |
+                                         (blinking && phase.text_on ? 2 : 0));
     return key;
 }
 

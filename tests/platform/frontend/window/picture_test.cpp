@@ -198,6 +198,35 @@ TEST(Picture, EveryVisibleChangeChangesTheScreenKey) {
     }
 }
 
+// The converse: a blink phase that changes nothing on the screen keeps the key, so an idle
+// window is not drawn again at every phase.
+TEST(Picture, ABlinkPhaseWithNothingToBlinkKeepsTheScreenKey) {
+    struct Case {
+        const char* what;
+        uint16_t cursor_shape;
+        uint8_t attr;
+        uint8_t mode_control;
+    };
+    const Case cases[] = {
+        {"a hidden cursor, no blinking text", 0x2000, 0x1F, 0x29},
+        {"a cursor ending above its start", 0x0706, 0x1F, 0x29},
+        {"bit 7 as bright background", 0x2000, 0x9F, 0x09},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        text_mode(m, c.mode_control);
+        m.mem.write16(bda::linear(bda::cursor_shape), c.cursor_shape);
+        put(m, 5, 5, 'A', c.attr);
+        const std::vector<uint8_t> key = screen_key(m, BlinkPhase{true, true});
+        EXPECT_EQ(screen_key(m, BlinkPhase{false, false}), key) << c.what;
+        if (font_installed()) {
+            EXPECT_EQ(draw_screen(m, BlinkPhase{false, false}).pixels,
+                      draw_screen(m, BlinkPhase{true, true}).pixels)
+                << c.what;
+        }
+    }
+}
+
 TEST(Picture, PngHoldsThePicture) {
     Machine m;
     text_mode(m);
