@@ -155,7 +155,8 @@ struct Clock::RealTicker {
     bool alarm_fired = false;
     bool stop = false;
     uint64_t deadline_ns = 0;
-    uint64_t time_call_end_ns = 0; // CPU thread only
+    uint64_t time_call_end_ns = 0; // CPU thread only, as the next one
+    uint64_t time_call_return_ns = 0;
     std::atomic<uint64_t> due{0};
     std::atomic<uint32_t> idle{0};
     std::thread thread;
@@ -216,14 +217,20 @@ void Clock::take_time_call() {
         charge_us(time_call_us);
         return;
     }
+    // A call that comes straight after the previous one continues its row: it ends 400 us after
+    // that one's end, and a call the host woke late catches up. A call after the program did
+    // something else for a while starts a new row.
     constexpr uint64_t call_ns = time_call_us * 1000;
+    constexpr uint64_t row_gap_ns = 1000000;
+    RealTicker& r = *real_;
     const uint64_t now = host_ns();
-    uint64_t end = real_->time_call_end_ns + call_ns;
-    if (end + call_ns < now) end = now + call_ns;
-    real_->time_call_end_ns = end;
+    uint64_t end = r.time_call_end_ns + call_ns;
+    if (now > r.time_call_return_ns + row_gap_ns) end = now + call_ns;
+    r.time_call_end_ns = end;
     const timespec until = to_timespec(end);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
+    r.time_call_return_ns = host_ns();
 }
 
 uint64_t Clock::time_call_reading() const {

@@ -50,8 +50,8 @@ class Clock {
     void charge(uint64_t pit_clocks);
     void charge_us(uint64_t us); // exact over many calls: fractions of a clock are carried
     // One call of time(): virtual, a charge; real, a sleep until 400 us after the previous
-    // call's end (calls in a row keep that pace whatever the host's wake-up latency; a call
-    // more than one call's time behind starts a new row).
+    // call's end, so calls in a row keep that pace whatever the host's wake-up latency (a call
+    // that comes more than a millisecond after the previous one returned starts a new row).
     void take_time_call();
     // The machine time a call of time() reads: virtual, the present; real, the end of the last
     // call's 400 us, so that calls in a row read a clock that steps by exactly 400 us.
