@@ -37,7 +37,65 @@ ScriptToken key_token(std::vector<uint8_t> scans) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// The length of the UTF-8 sequence s begins with when it is one of a printable character (not
+// a C1 control, an overlong form or a surrogate), else 0.
+std::size_t printable_utf8(std::string_view s) {
+    const auto byte = [&s](std::size_t i) -> unsigned char {
+        return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
+    };
+    const unsigned char c = byte(0);
+    std::size_t len = 0;
+    unsigned char low = 0x80;  // the second byte's range
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        if (c == 0xC2) low = 0xA0;  // U+0080-U+009F are controls
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < len; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    return len;
+}
+
+// A token as a message shows it: in quotes, with control characters, backslashes and bytes that
+// are not printable UTF-8 escaped, and cut after 40 characters, so that no token can end the
+// message early, send escape sequences to a terminal or make a line of a megabyte.
+std::string quoted(std::string_view s) {
+    constexpr std::size_t max_shown = 40;
+    std::string out = "'";
+    std::size_t i = 0;
+    for (std::size_t shown = 0; i < s.size() && shown < max_shown; ++shown) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t len = printable_utf8(s.substr(i)); len > 0) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+        }
+    }
+    if (i < s.size()) out += "...";
+    return out + "'";
+}
 
 }  // namespace
 

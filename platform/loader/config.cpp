@@ -1,9 +1,12 @@
 #include "config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "platform/bios/bios.h"
@@ -39,6 +42,37 @@ std::optional<int> field(std::string_view s, std::size_t at, std::size_t digits,
     }
     if (v < low || v > high) return std::nullopt;
     return v;
+}
+
+// The text of a key script file, read up to max_key_script_bytes; a directory, a device that
+// never ends (/dev/zero) and a file too large for a script are refused.
+const char* read_key_file(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "the file cannot be read";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return "the file cannot be read (it is a directory)";
+    }
+    text.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return "the file cannot be read";
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > max_key_script_bytes) {
+            ::close(fd);
+            text.clear();
+            return "a key script may be at most 1 MiB";
+        }
+    }
+    ::close(fd);
+    return nullptr;
 }
 
 }  // namespace
@@ -99,14 +133,10 @@ bool read_session_config(const std::function<const char*(const char*)>& lookup, 
     if (auto v = get("PC_KEYS")) {
         c.keys = std::string(*v);
     } else if (auto f = get("PC_KEYS_FILE")) {
-        std::ifstream in{std::string(*f), std::ios::binary};
-        if (!in) {
-            error = bad("PC_KEYS_FILE", *f, "the file cannot be read");
+        if (const char* problem = read_key_file(std::string(*f), c.keys)) {
+            error = bad("PC_KEYS_FILE", *f, problem);
             return false;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        c.keys = text.str();
     }
     if (auto v = get("PC_VIDEO_MODE")) {
         const auto n = parse_number(*v);
@@ -143,8 +173,9 @@ bool read_session_config(const std::function<const char*(const char*)>& lookup, 
     }
     if (auto v = get("PC_SPEAKER_LOG")) c.speaker_log = std::string(*v);
     if (auto v = get("PC_AUDIO")) {
-        if (*v != "auto" && *v != "none" && !(v->size() > 4 && v->substr(0, 4) == "wav:")) {
-            error = bad("PC_AUDIO", *v, "auto, none or wav:PATH expected");
+        if (*v != "auto" && *v != "sdl" && *v != "none" &&
+            !(v->size() > 4 && v->substr(0, 4) == "wav:")) {
+            error = bad("PC_AUDIO", *v, "auto, sdl, none or wav:PATH expected");
             return false;
         }
         c.audio = std::string(*v);

@@ -2,7 +2,8 @@
 //
 //   PC_DISPLAY       auto, terminal, window, headless            (default auto)
 //   PC_CLOCK         real, virtual          (default: virtual headless, real otherwise)
-//   PC_KEYS          a key script; PC_KEYS_FILE names a file holding one instead
+//   PC_KEYS          a key script; PC_KEYS_FILE names a file holding one instead (at most
+//                    max_key_script_bytes)
 //   PC_VIDEO_MODE    2, 3, 7, 16 or 18 (0x10, 0x12), decimal or 0x-hex: the mode to boot in
 //                    (default 3)
 //   PC_DOS_VERSION   MAJOR.MINOR                                  (default 5.00)
@@ -10,7 +11,9 @@
 //   PC_START         YYYY-MM-DDTHH:MM:SS, local time, years 1980-2099: the date and time of
 //                    day at machine time 0 (default the host's, rounded down to a second)
 //   PC_SPEAKER_LOG   path of the speaker and timer log
-//   PC_AUDIO         auto, none, wav:PATH                         (default auto)
+//   PC_AUDIO         auto, sdl, none, wav:PATH                    (default auto: live sound
+//                    on a front end with a screen on the real clock, else none; sdl: live
+//                    sound asked for, on any front end and clock)
 //   PC_SNAP_AT_EXIT  path of a snapshot taken when the session ends
 //   PC_DISK_FAULT    writeprotect, notready: a disk: directive at start
 //   PC_EXEC_LOG      path of the log of programs run
@@ -31,6 +34,8 @@
 
 namespace pc {
 
+inline constexpr std::size_t max_key_script_bytes = std::size_t{1} << 20;
+
 struct SessionConfig {
     std::string display = "auto";
     std::optional<ClockMode> clock;
@@ -40,7 +45,7 @@ struct SessionConfig {
     uint16_t memory_kb = 640;
     std::optional<int64_t> start_unix_seconds; // PC_START; none: the host's time
     std::string speaker_log;
-    std::string audio = "auto";  // auto, none or wav:PATH
+    std::string audio = "auto";  // auto, sdl, none or wav:PATH
     std::string snap_at_exit;
     DiskFault disk_fault = DiskFault::ok;
     std::string exec_log;

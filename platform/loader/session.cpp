@@ -66,9 +66,13 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
         error = "cannot write PC_SPEAKER_LOG " + config.speaker_log;
         return nullptr;
     }
+    // Live sound is automatic only where a person hears it in step with the program.
+    const bool in_step = !s->frontend_->is_headless() && mc.clock == ClockMode::real_time;
     if (config.audio == "auto") {
-        const QuietStderr quiet;
-        s->audio_ = open_audio(m, config.audio, error);
+        if (in_step) {
+            const QuietStderr quiet;
+            s->audio_ = open_audio(m, config.audio, error);
+        }
     } else {
         s->audio_ = open_audio(m, config.audio, error);
     }

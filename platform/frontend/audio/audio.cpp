@@ -63,6 +63,11 @@ std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view setting, st
     error.clear();
     if (setting == "none") return nullptr;
     if (setting.empty() || setting == "auto") return live_open != nullptr ? live_open(m) : nullptr;
+    if (setting == "sdl") {
+        auto out = live_open != nullptr ? live_open(m) : nullptr;
+        if (!out) error = "PC_AUDIO=sdl, but no audio device opens";
+        return out;
+    }
     if (setting.substr(0, 4) == "wav:" && setting.size() > 4) {
         const std::string path(setting.substr(4));
         auto out = std::make_unique<WavAudio>();
@@ -72,7 +77,7 @@ std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view setting, st
         }
         return out;
     }
-    error = "PC_AUDIO must be auto, none or wav:PATH, not '" + std::string(setting) + "'";
+    error = "PC_AUDIO must be auto, sdl, none or wav:PATH, not '" + std::string(setting) + "'";
     return nullptr;
 }
 

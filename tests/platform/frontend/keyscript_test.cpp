@@ -97,6 +97,30 @@ TEST(KeyScript, AStringWithACharacterNoKeyTypesIsQuotedWhole) {
     EXPECT_EQ(error, "key script: no key types a character in '\"caf\xC3\xA9 ok\"'");
 }
 
+TEST(KeyScript, ABadTokenIsShownEscapedAndCut) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a\0b"s, "key script: unknown key name 'a\\x00b'"},
+        {"\x1b[2J\x1b]0;title\x07", "key script: unknown key name '\\x1B[2J\\x1B]0;title\\x07'"},
+        {"\xC2\x9B" "31m", "key script: unknown key name '\\xC2\\x9B31m'"}, // C1 CSI
+        {"\xFF\xC3" "(", "key script: unknown key name '\\xFF\\xC3('"},
+        {"caf\xC3\xA9", "key script: unknown key name 'caf\xC3\xA9'"},
+        {"C-\\x", "key script: unknown key name 'C-\\\\x'"},
+        {std::string(1000000, 'k'), "key script: unknown key name '" + std::string(40, 'k') + "...'"},
+        {"snap:" + std::string(100, 'p') + " wait:1" + std::string(50, 'x'),
+         "key script: bad wait in 'wait:1" + std::string(34, 'x') + "...' (milliseconds expected)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(pc::parse_key_script(c.text, error));
+        EXPECT_EQ(error, c.error) << c.text.substr(0, 60);
+    }
+}
+
 TEST(Cp437, ControlGlyphsLineDrawingAndUtf8) {
     EXPECT_EQ(pc::cp437_unicode[0x00], U' ');
     EXPECT_EQ(pc::cp437_unicode[0x01], U'\u263A');

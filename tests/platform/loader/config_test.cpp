@@ -165,4 +165,42 @@ TEST(SessionConfig, KeysComeFromPcKeysBeforeTheFile) {
     std::filesystem::remove(file);
 }
 
+TEST(SessionConfig, AKeyFileMustBeAFileOfAScriptsSize) {
+    const auto dir = std::filesystem::temp_directory_path() / "pc_config_test_key_files";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto write = [&dir](const char* name, std::size_t bytes) {
+        std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+        for (std::size_t i = 0; i < bytes; ++i)
+            std::fputc(i % 2 == 0 ? 'x' : ' ', f);
+        std::fclose(f);
+        return (dir / name).string();
+    };
+    const std::string largest = write("largest.txt", pc::max_key_script_bytes);
+    const std::string too_large = write("too_large.txt", pc::max_key_script_bytes + 1);
+    struct Case {
+        std::string path;
+        const char* problem; // nullptr: read
+    };
+    const Case cases[] = {
+        {largest, nullptr},
+        {too_large, "a key script may be at most 1 MiB"},
+        {"/dev/zero", "a key script may be at most 1 MiB"},
+        {dir.string(), "the file cannot be read (it is a directory)"},
+    };
+    for (const Case& k : cases) {
+        pc::SessionConfig c;
+        std::string error;
+        const bool ok = read({{"PC_KEYS_FILE", k.path}}, c, error);
+        if (k.problem == nullptr) {
+            EXPECT_TRUE(ok) << k.path << ": " << error;
+            EXPECT_EQ(c.keys.size(), pc::max_key_script_bytes);
+        } else {
+            EXPECT_FALSE(ok) << k.path;
+            EXPECT_EQ(error, "PC_KEYS_FILE='" + k.path + "': " + k.problem);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -179,7 +179,7 @@ TEST(OpenAudio, ChoicesAndErrors) {
     EXPECT_EQ(open_audio(m, "none", error), nullptr);
     EXPECT_EQ(error, "");
     EXPECT_EQ(open_audio(m, "loud", error), nullptr);
-    EXPECT_EQ(error, "PC_AUDIO must be auto, none or wav:PATH, not 'loud'");
+    EXPECT_EQ(error, "PC_AUDIO must be auto, sdl, none or wav:PATH, not 'loud'");
     EXPECT_EQ(open_audio(m, "wav:/nonexistent-dir/x.wav", error), nullptr);
     EXPECT_EQ(error, "cannot create the sound file /nonexistent-dir/x.wav");
 }
