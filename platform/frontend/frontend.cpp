@@ -62,8 +62,9 @@ std::unique_ptr<Frontend> choose_frontend(std::string_view display, std::string&
         error = "the " + std::string(display) + " front end is not built into this program";
         return nullptr;
     }
+    // A front end that cannot run has said why on standard error.
     auto f = e->create(FrontendOptions{});
-    if (!f) error = "the " + std::string(display) + " front end cannot run here";
+    if (!f) error.clear();
     return f;
 }
 

@@ -56,7 +56,8 @@ const FrontendEntry* find_frontend(std::string_view name);
 // PC_DISPLAY's choice: "terminal", "window", "headless", or "auto" (and the empty string): the
 // window when DISPLAY or WAYLAND_DISPLAY is set and it opens, else the terminal when standard
 // input and output are terminals, else headless. nullptr with error set when the named front end
-// is unknown, not built in, or cannot run.
+// is unknown or not built in; nullptr with error empty when it cannot run here (it has printed
+// why on standard error).
 std::unique_ptr<Frontend> choose_frontend(std::string_view display, std::string& error);
 
 }  // namespace pc

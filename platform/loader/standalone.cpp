@@ -17,7 +17,7 @@ std::unique_ptr<Session> open_session_from_environment(int& status) {
     }
     auto frontend = choose_frontend(config.display, error);
     if (!frontend) {
-        std::fprintf(stderr, "pc: %s\n", error.c_str());
+        if (!error.empty()) std::fprintf(stderr, "pc: %s\n", error.c_str());
         return nullptr;
     }
     auto session = Session::open(config, std::move(frontend), error);

@@ -159,6 +159,8 @@ std::size_t closing_text(const TextScreen& s, char* out) {
         int end = screen_cols;
         while (end > 0 && blank(static_cast<uint8_t>(s.at(r, end - 1) & 0xFF)))
             --end;
+        // The cursor's row is where the shell goes on: it is printed only when it holds text.
+        if (r == last && end == 0) break;
         for (int c = 0; c < end; ++c)
             n += cp437_to_utf8(static_cast<uint8_t>(s.at(r, c) & 0xFF), out + n);
         out[n++] = '\n';

@@ -77,7 +77,8 @@ class Renderer {
 };
 
 // The screen's rows from the top down to the cursor row, as UTF-8 text with trailing blanks
-// trimmed, each ended by a line feed: what stays on the normal screen after the run.
+// trimmed, each ended by a line feed: what stays on the normal screen after the run. The cursor
+// row is left out when it is blank (a program whose last line ended with CR LF).
 std::string closing_text(const TextScreen& s);
 // The same written into out (closing_text_max bytes at most) without allocating, so that a
 // signal handler can use it; returns its length.

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <SDL2/SDL.h>
+#include <errno.h> // program_invocation_short_name
 
 #include <algorithm>
 #include <atomic>
@@ -208,24 +209,48 @@ bool invisible_fallback() {
     return asked == nullptr || name != asked;
 }
 
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// SDL's video, with SDL's own complaints kept off standard error. A window nobody can see is
+// refused unless SDL_VIDEODRIVER asks for one; asked for by name, that says why.
 bool init_video(const FrontendOptions& options) {
-    if (!options.automatic) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    const QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    if (!invisible_fallback()) return true;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    bool invisible = false;
+    {
+        const QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            invisible = true;
+        } else if (invisible_fallback()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            invisible = true;
+        }
+    }
+    if (!invisible) return true;
+    if (!options.automatic) {
+        if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
+            std::fputs("pc: no display for the window (DISPLAY is unset); use "
+                       "PC_DISPLAY=terminal or headless\n",
+                       stderr);
+        else
+            std::fputs("pc: no display for the window (none answers at DISPLAY or "
+                       "WAYLAND_DISPLAY); use PC_DISPLAY=terminal or headless\n",
+                       stderr);
+    }
     return false;
 }
 
+// The window's title: the name the program was started by (argv[0] without its folder).
+const char* window_title() {
+    const char* name = program_invocation_short_name;
+    return name != nullptr && *name != '\0' ? name : "PC";
+}
+
 std::unique_ptr<Frontend> create_window(const FrontendOptions& options) {
-    if (!init_video(options)) {
-        if (!options.automatic)
-            std::fprintf(stderr, "pc: the window front end cannot open a window: %s\n",
-                         SDL_GetError());
-        return nullptr;
-    }
+    if (!init_video(options)) return nullptr;
     const int scale = window_scale();
-    SDL_Window* w = SDL_CreateWindow("PC", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    SDL_Window* w = SDL_CreateWindow(window_title(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      640 * scale, 400 * scale, SDL_WINDOW_RESIZABLE);
     SDL_Renderer* r = w != nullptr ? SDL_CreateRenderer(w, -1, 0) : nullptr;
     if (r == nullptr && w != nullptr) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);

@@ -308,6 +308,14 @@ TEST_F(Standalone, AudioAutoLeavesStandardErrorToTheRun) {
     EXPECT_EQ(r.err, "pc: key script exhausted\n");
 }
 
+TEST_F(Standalone, AWindowWithNoDisplayEndsAtOnceSayingWhatToUse) {
+    const Outcome r = demo({"PC_DISPLAY=window", "PC_KEYS=Enter"});
+    EXPECT_EQ(r.status, 125);
+    EXPECT_EQ(r.err, "pc: no display for the window (DISPLAY is unset); use PC_DISPLAY=terminal or "
+                     "headless\n");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(Standalone, AudioFileThatCannotBeWrittenIsRefusedWith125) {
     const Outcome r = demo({"PC_AUDIO=wav:no/such/dir/run.wav", "PC_KEYS=Enter"});
     EXPECT_EQ(r.status, 125);

@@ -271,8 +271,14 @@ TEST(ClosingText, RowsDownToTheCursorTrimmed) {
     s.put(1, 0, 0xC9, 0x1F); // double-line corner
     s.put(1, 1, 0xCD, 0x1F);
     s.put(5, 0, 'x', 0x07); // below the cursor: not printed
-    s.cursor_row = 2;
-    EXPECT_EQ(closing_text(s), "C:\\>dir\n\xe2\x95\x94\xe2\x95\x90\n\n");
+    s.cursor_row = 2; // on a blank row, after a closing CR LF: no empty line below the text
+    EXPECT_EQ(closing_text(s), "C:\\>dir\n\xe2\x95\x94\xe2\x95\x90\n");
+    s.put(2, 3, 'y', 0x07); // text on the cursor's row stays
+    EXPECT_EQ(closing_text(s), "C:\\>dir\n\xe2\x95\x94\xe2\x95\x90\n   y\n");
+    s.cursor_row = 3; // a blank row above the cursor's is kept
+    EXPECT_EQ(closing_text(s), "C:\\>dir\n\xe2\x95\x94\xe2\x95\x90\n   y\n");
+    s.cursor_row = 4;
+    EXPECT_EQ(closing_text(s), "C:\\>dir\n\xe2\x95\x94\xe2\x95\x90\n   y\n\n");
 }
 
 } // namespace
