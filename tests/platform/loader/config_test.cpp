@@ -166,7 +166,8 @@ TEST(SessionConfig, KeysComeFromPcKeysBeforeTheFile) {
 }
 
 TEST(SessionConfig, AKeyFileMustBeAFileOfAScriptsSize) {
-    const auto dir = std::filesystem::temp_directory_path() / "pc_config_test_key_files";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("pc_config_test_key_files_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto write = [&dir](const char* name, std::size_t bytes) {
