@@ -13,8 +13,19 @@
 #endif
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define PC_TSAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PC_TSAN_FIBERS 1
+#endif
+#endif
+
 #if defined(PC_ASAN_FIBERS)
 #include <sanitizer/common_interface_defs.h>
+#endif
+#if defined(PC_TSAN_FIBERS)
+#include <sanitizer/tsan_interface.h>
 #endif
 
 namespace pc {
@@ -49,6 +60,28 @@ struct SwitchNote {
     }
 };
 
+// ThreadSanitizer keeps a context per stack: one for the coroutine, created with it, and the
+// context of whoever resumed it, to go back to. Each switch names the context it enters just
+// before the stack changes; without ThreadSanitizer all of this does nothing.
+struct FiberContext {
+#if defined(PC_TSAN_FIBERS)
+    void* own = __tsan_create_fiber(0);
+    void* back = nullptr;
+    FiberContext() = default;
+    FiberContext(const FiberContext&) = delete;
+    FiberContext& operator=(const FiberContext&) = delete;
+    ~FiberContext() { __tsan_destroy_fiber(own); }
+    void enter() {
+        back = __tsan_get_current_fiber();
+        __tsan_switch_to_fiber(own, 0);
+    }
+    void leave() { __tsan_switch_to_fiber(back, 0); }
+#else
+    void enter() {}
+    void leave() {}
+#endif
+};
+
 // The guarded stack, remembering where it lies for the sanitizer.
 class GuardedStack {
 public:
@@ -81,6 +114,7 @@ struct Coroutine::Impl {
     const void* caller_bottom = nullptr;
     std::size_t caller_size = 0;
     SwitchNote note;
+    FiberContext tsan;
 
     explicit Impl(std::size_t bytes) : allocator(bytes) {}
 
@@ -107,6 +141,7 @@ Coroutine::Coroutine(std::function<void()> body, std::size_t stack_bytes)
                                   self->finished = true;
                                   // Leaving for good: the sanitizer may drop this stack's fake frames.
                                   self->note.start(nullptr, self->caller_bottom, self->caller_size);
+                                  self->tsan.leave();
                                   return std::move(self->caller);
                               });
 }
@@ -115,8 +150,15 @@ Coroutine::~Coroutine() {
     if (impl_->started && !impl_->finished) {
         impl_->cancel = true;
         resume();
+        return;
     }
-    // Never started: the fiber is destroyed without running (boost unwinds nothing).
+    // Never started: boost unwinds the fiber on its own stack without running the body, which
+    // is a switch like any other for ThreadSanitizer.
+    if (!impl_->started) {
+        impl_->tsan.enter();
+        impl_->fiber = ctx::fiber{};
+        impl_->tsan.leave();
+    }
 }
 
 bool Coroutine::resume() {
@@ -127,6 +169,7 @@ bool Coroutine::resume() {
     running = this;
     void* save = nullptr;
     s.note.start(&save, s.stack_bottom(), s.stack.size);
+    s.tsan.enter();
     s.fiber = std::move(s.fiber).resume();
     s.note.finish(save, nullptr, nullptr);
     running = s.outer;
@@ -137,6 +180,7 @@ void Coroutine::suspend() {
     Impl& s = *impl_;
     void* save = nullptr;
     s.note.start(&save, s.caller_bottom, s.caller_size);
+    s.tsan.leave();
     s.caller = std::move(s.caller).resume();
     s.note.finish(save, &s.caller_bottom, &s.caller_size);
     if (s.cancel) throw CoroutineCancelled{};

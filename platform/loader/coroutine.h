@@ -1,7 +1,8 @@
 // A coroutine on a stack of its own: boost::context::fiber on a guarded stack, with the
 // AddressSanitizer told of every switch (__sanitizer_start_switch_fiber and
-// __sanitizer_finish_switch_fiber), so it follows the stacks and a stack overflow meets the guard
-// page instead of other memory.
+// __sanitizer_finish_switch_fiber) and ThreadSanitizer too (__tsan_create_fiber,
+// __tsan_switch_to_fiber, __tsan_destroy_fiber), so both follow the stacks and a stack overflow
+// meets the guard page instead of other memory.
 //
 // resume() runs the body until it calls suspend() or ends; suspend() goes back to whoever
 // resumed it. Destroying a coroutine that has not ended cancels it: it is resumed once more and
