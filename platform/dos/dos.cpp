@@ -560,6 +560,9 @@ Dos::~Dos() {
 const DosConfig& Dos::config() const {
     return state_->config;
 }
+void Dos::add_fallback_file(FallbackFile file) {
+    state_->fallback_files.push_back(std::move(file));
+}
 Machine& Dos::machine() const {
     return state_->m;
 }

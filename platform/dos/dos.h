@@ -90,6 +90,15 @@ struct DosVersion {
 // so "3.1" is 3.10 and "6.22" is 6.22. std::nullopt for anything else.
 std::optional<DosVersion> parse_dos_version(std::string_view text);
 
+// A read-only file the drive's root offers when the drive has none of that name: an open for
+// reading of exactly `dos_name` in the root (case ignored, "C:" allowed) opens `host_path`
+// instead. Only the whole name is compared, so nothing a program passes reaches another host
+// file; creates, writes, deletes and directory searches never see it.
+struct FallbackFile {
+    std::string dos_name;  // "TV_DEMO.HLP"
+    std::string host_path; // fixed by the host program, never taken from the machine
+};
+
 struct DosConfig {
     DosVersion version{};
     uint16_t memory_kb = 640; // conventional memory, 64 to 640: the arena ends at memory_kb * 64
@@ -166,6 +175,8 @@ class Dos {
 
     const DosConfig& config() const;
     Machine& machine() const;
+    // Offers one more read-only file in the root (see FallbackFile).
+    void add_fallback_file(FallbackFile file);
 
     // The process side, for the loader (see the top of this file).
     [[nodiscard]] CreatedProcess create_process(const NewProgram& program);

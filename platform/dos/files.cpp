@@ -323,6 +323,19 @@ bool disk_written(Dos::State& st, Regs& r, uint32_t bytes, DiskArea area) {
     return false;
 }
 
+// The host file an open for reading falls back to when the root has no file of that name.
+const std::string* fallback_for(const Dos::State& st, const Path& p) {
+    if (p.dir != st.root) return nullptr;
+    for (const FallbackFile& f : st.fallback_files)
+        if (f.dos_name.size() == p.name.size() &&
+            std::equal(f.dos_name.begin(), f.dos_name.end(), p.name.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) ==
+                       std::toupper(static_cast<unsigned char>(b));
+            }))
+            return &f.host_path;
+    return nullptr;
+}
+
 void open_file(Dos::State& st, Regs& r) {
     const uint8_t access = r.al() & 7;
     if (access > 2) return st.fail(r, DosError::invalid_access_code);
@@ -335,7 +348,13 @@ void open_file(Dos::State& st, Regs& r) {
     if (!h) return st.fail(r, DosError::too_many_open_files);
     if (p.device != DeviceKind::none) return hand_out(st, r, *h, p.device, -1, "", r.al());
     disk_transfer(st, disk_sector_bytes); // the directory is read
-    if (!p.exists) return st.fail(r, DosError::file_not_found);
+    if (!p.exists) {
+        const std::string* fallback = access == 0 ? fallback_for(st, p) : nullptr;
+        if (fallback == nullptr) return st.fail(r, DosError::file_not_found);
+        const int fd = ::open(fallback->c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return st.fail(r, DosError::file_not_found);
+        return hand_out(st, r, *h, DeviceKind::file, fd, *fallback, r.al());
+    }
     if (p.is_dir) return st.fail(r, DosError::access_denied);
     if (p.read_only && access != 0) return st.fail(r, DosError::access_denied);
     static constexpr std::array<int, 3> flags{O_RDONLY, O_WRONLY, O_RDWR};

@@ -131,6 +131,7 @@ struct Dos::State {
     Machine& m;
     DosConfig config;
     std::string root; // host directory of C:, "" for the current directory, else ending in '/'
+    std::vector<FallbackFile> fallback_files; // read-only files the root offers (dos.h)
     std::array<HostFile, layout::sft_entries> files{};
     struct InstalledVector {
         uint8_t vector;

@@ -1,7 +1,10 @@
 #include "standalone.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/shell/shell.h"
 
@@ -29,10 +32,33 @@ std::unique_ptr<Session> open_session_from_environment(int& status) {
     return session;
 }
 
-int run_standalone(const char* name, ProgramMain main, int argc, char** argv) {
+std::string installed_data_file(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || name.empty() || name.find('/') != std::string::npos) return {};
+    const fs::path candidate = exe.parent_path() / ".." / "share" / "dospc" / name;
+    if (!fs::is_regular_file(candidate, ec)) return {};
+    return candidate.lexically_normal().string();
+}
+
+void offer_data_files(Session& session, std::span<const char* const> names) {
+    for (const char* name : names) {
+        std::string host = installed_data_file(name);
+        if (host.empty()) continue;
+        std::string dos_name = name;
+        for (char& c : dos_name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        session.dos().add_fallback_file({std::move(dos_name), std::move(host)});
+    }
+}
+
+int run_standalone(const char* name, ProgramMain main, int argc, char** argv,
+                   std::span<const char* const> data_files) {
     int status = 0;
     const auto session = open_session_from_environment(status);
     if (!session) return status;
+    offer_data_files(*session, data_files);
     session->loader().disk().add(name, main);
     ProgramRun run;
     run.name = name;

@@ -9,9 +9,15 @@
 // environment (with a message on standard error). A program that goes resident is followed by
 // the command prompt (platform/shell/shell.h) with no other programs on its disk; the status
 // is then the prompt's.
+//
+// A program's read-only data files (tv_demo's help file) are looked up as on DOS, in the
+// current directory (drive C:) first; an installed program then finds them in the
+// installation's share/dospc/ (see offer_data_files).
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string>
 
 #include "loader.h"
 #include "session.h"
@@ -22,6 +28,15 @@ namespace pc {
 // status the process status to end with (125).
 std::unique_ptr<Session> open_session_from_environment(int& status);
 
-int run_standalone(const char* name, ProgramMain main, int argc, char** argv);
+// Where an installed program keeps the data file `name`: ../share/dospc/ from the directory of
+// the running executable. Empty when there is no regular file of that name.
+std::string installed_data_file(const std::string& name);
+
+// Offers each of the named files that installed_data_file finds as a read-only file of the
+// drive's root, for the program to open when the drive has none of its own.
+void offer_data_files(Session& session, std::span<const char* const> names);
+
+int run_standalone(const char* name, ProgramMain main, int argc, char** argv,
+                   std::span<const char* const> data_files = {});
 
 } // namespace pc

@@ -110,6 +110,49 @@ TEST(Files, FailedOpensReportDosErrorCodes) {
     }
 }
 
+// A fallback file answers only a read-only open of its whole name in the root; the drive's own
+// file of that name comes first, and no other path reaches the host file.
+TEST(Files, AFallbackFileIsOpenedForReadingByItsNameInTheRootOnly) {
+    Booted b;
+    dos_test::TempDir share;
+    share.write("data.hlp", "from the share");
+    std::filesystem::create_directory(b.drive.path / "sub");
+    b.dos->add_fallback_file({"DATA.HLP", (share.path / "data.hlp").string()});
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        const char* read; // what reading the opened file gives, or the open's error
+    };
+    const Case cases[] = {
+        {"DATA.HLP", 0, "from the share"},
+        {"c:\\data.hlp", 0, "from the share"},
+        {"sub\\..\\Data.Hlp", 0, "from the share"},
+        {"DATA.HLP", 1, "error 2"},
+        {"DATA.HLP", 2, "error 2"},
+        {"sub\\DATA.HLP", 0, "error 2"},
+        {"..\\DATA.HLP", 0, "error 3"},
+        {"DATA.HL", 0, "error 2"},
+        {"DATA.HLP2", 0, "error 2"},
+        {"DATA.HL?", 0, "error 2"},
+    };
+    for (const Case& c : cases) {
+        const int h = b.open(c.name, c.mode);
+        const std::string got = h < 0 ? "error " + std::to_string(-h) : b.read(h, 100);
+        EXPECT_EQ(got, c.read) << '"' << c.name << "\" mode " << int{c.mode};
+        if (h >= 0) {
+            EXPECT_TRUE(b.close(h));
+        }
+    }
+    EXPECT_FALSE(b.drive.exists("DATA.HLP"));
+    const int created = b.create("data.hlp");
+    ASSERT_GE(created, 0);
+    EXPECT_EQ(b.write(created, "own"), 3);
+    EXPECT_TRUE(b.close(created));
+    EXPECT_EQ(share.read("data.hlp"), "from the share");
+    const int own = b.open("DATA.HLP", 0);
+    EXPECT_EQ(b.read(own, 100), "own");
+}
+
 TEST(Files, CreateDeleteAndRenameRefuseWhatDosRefuses) {
     Booted b;
     b.drive.write("ro.txt", "keep");
