@@ -218,6 +218,26 @@ TEST_F(Exec, AChildThatStaysResidentLetsItsParentGoOnWithItsVectorHooked) {
     EXPECT_EQ(loader->resident_programs(), 1u);
 }
 
+TEST_F(Exec, AChildEndedByCtrlCGivesItsParentTheTypeAndDosCode) {
+    static bool after = false;
+    loader->disk().add("breaker", [](int, char**) {
+        pc::Machine& machine = pc::machine();
+        for (const int scan : {0x1D, 0x2E, 0xAE, 0x9D}) // Ctrl, C, C up, Ctrl up
+            if (machine.feed(static_cast<uint8_t>(scan))) machine.cpu.checkpoint();
+        crt::puts("never shown");
+        after = true;
+        return 9;
+    });
+    static int code = 0;
+    run([] {
+        code = exec("breaker", "");
+        return 0;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(code, 0x0100);
+    EXPECT_EQ(dos->indos(), 0);
+}
+
 TEST(ProgramDisk, FindsAProgramByAnyFormOfItsName) {
     pc::ProgramDisk disk;
     disk.add("tv_demo", [](int, char**) { return 1; });
