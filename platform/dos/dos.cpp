@@ -371,6 +371,30 @@ void dispatch(Dos::State& st, Regs& r) {
     e.fn(st, r);
 }
 
+// One INT 21h call as DOS counts it: InDOS up and the call innermost while it runs. It ends when
+// the call returns, and also when a program's stack is unwound through it (a session that ends
+// inside a DOS call), so DOS never keeps a call of a stack that is gone. A call that a
+// termination has already left (st.call no longer it) is not ended twice.
+class CallInProgress {
+  public:
+    explicit CallInProgress(Dos::State& st) : st_(st) {
+        call_.outer = st.call;
+        st.call = &call_;
+        st.raise_indos();
+    }
+    ~CallInProgress() {
+        if (st_.call != &call_) return;
+        if (!call_.indos_lowered) st_.lower_indos();
+        st_.call = call_.outer;
+    }
+    CallInProgress(const CallInProgress&) = delete;
+    CallInProgress& operator=(const CallInProgress&) = delete;
+
+  private:
+    Dos::State& st_;
+    Dos::State::Call call_;
+};
+
 // INT 21h. DOS enables interrupts on entry, as the real one does after its stack switch, so
 // ticks fall between and inside DOS calls; its IRET gives the caller back its own IF.
 void int21(Regs& r) {
@@ -385,13 +409,10 @@ void int21(Regs& r) {
     m.clock.charge_us(entry_charge_us);
     m.cpu.checkpoint();
 
-    Dos::State::Call call;
-    call.outer = st->call;
-    st->call = &call;
-    st->raise_indos();
-    dispatch(*st, r);
-    if (!call.indos_lowered) st->lower_indos();
-    st->call = call.outer;
+    {
+        const CallInProgress in_call(*st);
+        dispatch(*st, r);
+    }
 
     // Results in CF (and ZF for 06h and 0Bh's kin) reach the caller through the flags its
     // INT pushed, which DOS's IRET pops.

@@ -9,7 +9,7 @@ namespace {
 using pc_test::MachineTest;
 
 class Loader : public MachineTest {
-protected:
+  protected:
     void SetUp() override { boot(); }
 };
 
@@ -59,7 +59,7 @@ TEST_F(Loader, ExitFromInsideAnInterruptHandlerUnwindsToTheLoader) {
     EXPECT_FALSE(after);
     EXPECT_EQ(m.cpu.depth(), 0);
     EXPECT_TRUE(m.cpu.interrupts_enabled());
-    EXPECT_EQ(run([] { return 1; }).code, 1);  // the machine goes on
+    EXPECT_EQ(run([] { return 1; }).code, 1); // the machine goes on
 }
 
 int recurse(int n) {
@@ -77,10 +77,12 @@ TEST_F(Loader, ExecLogHasALinePerProgram) {
     ASSERT_NE(log, nullptr);
     loader->set_exec_log(log);
     run([] { return 3; }, "first");
-    run([] {
-        crt::delay(10);
-        return 0;
-    }, "second");
+    run(
+        [] {
+            crt::delay(10);
+            return 0;
+        },
+        "second");
     std::rewind(log);
     char text[256] = {};
     const std::size_t n = std::fread(text, 1, sizeof text - 1, log);
@@ -108,6 +110,32 @@ TEST_F(Loader, EndingTheSessionUnwindsTheProgram) {
     EXPECT_EQ(run([] { return 0; }).outcome, pc::RunOutcome::session_ended);
 }
 
+// Ends the session when the program first asks for a key, as an exhausted key script does.
+struct EndOnKeyAsk : pc::MachineObserver {
+    pc::Loader& loader;
+    explicit EndOnKeyAsk(pc::Loader& l) : loader(l) {}
+    void on_key_request(pc::KeyAsk) override { loader.end_session(124); }
+};
+
+TEST_F(Loader, ASessionEndingInsideADosCallLeavesDosOutOfIt) {
+    EndOnKeyAsk ender(*loader);
+    m.add_observer(&ender);
+    const auto r = run([] {
+        pc::Regs regs;
+        regs.ah() = 0x08; // DOS waits for a key, with InDOS at 1
+        crt::intdos(regs);
+        return 0;
+    });
+    m.remove_observer(&ender);
+    EXPECT_EQ(r.outcome, pc::RunOutcome::session_ended);
+    EXPECT_EQ(dos->indos(), 0);
+    pc::Regs later;
+    later.ah() = 0x30;
+    pc::int86(0x21, later);
+    EXPECT_EQ(later.al(), 5);
+    EXPECT_EQ(dos->indos(), 0);
+}
+
 TEST(Coroutine, SuspendResumeAndCancelUnwinds) {
     int steps = 0;
     bool unwound = false;
@@ -132,8 +160,8 @@ TEST(Coroutine, SuspendResumeAndCancelUnwinds) {
         EXPECT_EQ(steps, 2);
         EXPECT_FALSE(unwound);
     }
-    EXPECT_TRUE(unwound);  // destroyed while suspended: its stack was unwound
+    EXPECT_TRUE(unwound); // destroyed while suspended: its stack was unwound
     EXPECT_EQ(steps, 2);
 }
 
-}  // namespace
+} // namespace
