@@ -1,6 +1,6 @@
-// Processes and handles: the root process, PSPs for the loader's programs, termination, the
-// per-PSP handle table (20 entries, each an index into the system file table or FFh) and the
-// system file table entries that handles share.
+// Processes and handles: the root process, PSPs for the loader's programs, exec, termination
+// (terminate and stay resident too), the per-PSP handle table (20 entries, each an index into the
+// system file table or FFh) and the system file table entries that handles share.
 #include <unistd.h>
 
 #include <algorithm>

@@ -9,9 +9,8 @@
 // How a program ends: a return from main goes through crt::exit; crt::exit ends the process with
 // INT 21h 4Ch; DOS closes its files, frees its memory and calls the loader's terminate handler,
 // which throws a private exception of the loader that unwinds the program's stack to the top of
-// its coroutine, where the loader catches it (it never leaves the platform; handler and DOS
-// frames on that stack are left as an exception leaves them, and the loader puts back the CPU's
-// stack context and interrupt flag afterwards). end_session() unwinds the same way for a run
+// its coroutine, where the loader catches it (it never leaves the platform; DOS ends the calls
+// it unwinds through, and the switch puts back the CPU's handler frames and interrupt flag). end_session() unwinds the same way for a run
 // that ends from outside the program (an exhausted key script, a refused snapshot).
 // A program that terminates and stays resident (TerminationKind::resident) is not unwound: its
 // coroutine is suspended and kept, with its stack, memory and hooked vectors, while later
