@@ -173,6 +173,58 @@ TEST_F(Exec, RefusalsAreDosErrorsAndTheParentGoesOn) {
     EXPECT_EQ(dos->indos(), 0);
 }
 
+TEST_F(Exec, TheChildGetsACopyOfTheEnvironmentItsParentGives) {
+    static std::vector<std::string> strings;
+    static int unterminated = 0;
+    strings.clear();
+    loader->disk().add("envy", [](int, char**) {
+        const auto env = static_cast<uint16_t>(crt::peek(crt::psp_segment(), 0x2C));
+        std::string s;
+        for (uint16_t i = 0;; ++i) {
+            const char c = crt::peekb(env, i);
+            if (c != '\0') {
+                s.push_back(c);
+            } else if (s.empty()) {
+                break;
+            } else {
+                strings.push_back(s);
+                s.clear();
+            }
+        }
+        return 0;
+    });
+    run([] {
+        // The environment block at E000:0000, given in the parameter block's first word.
+        constexpr uint16_t env = 0xE000;
+        const std::string block("A=1\0B=two\0\0", 12);
+        for (uint16_t i = 0; i < block.size(); ++i)
+            crt::pokeb(env, i, block[i]);
+        const auto exec_with = [](uint16_t segment) {
+            put_string(0x000, "envy");
+            crt::pokeb(scratch, 0x100, 0);
+            crt::pokeb(scratch, 0x101, '\r');
+            crt::poke(scratch, 0x200, static_cast<int>(segment));
+            crt::poke(scratch, 0x202, 0x100);
+            crt::poke(scratch, 0x204, scratch);
+            pc::Regs r;
+            r.ax = 0x4B00;
+            r.ds = scratch;
+            r.es = scratch;
+            r.bx = 0x200;
+            crt::intdos(r);
+            return r.cf() ? -int{r.ax} : 0;
+        };
+        if (exec_with(env) != 0) return 1;
+        // A block with no end within 32 KiB is refused.
+        for (uint16_t i = 0; i < 0x8000; ++i)
+            crt::pokeb(0xE800, i, 'x');
+        unterminated = exec_with(0xE800);
+        return 0;
+    });
+    EXPECT_EQ(strings, (std::vector<std::string>{"A=1", "B=two"}));
+    EXPECT_EQ(unterminated, -10);
+}
+
 TEST_F(Exec, TheChildInheritsHandlesUnlessOpenedNoInherit) {
     put_file("a.txt", "");
     put_file("b.txt", "");
