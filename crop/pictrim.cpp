@@ -108,6 +108,12 @@ crt::FarPtr capture_line(int16_t right, int16_t bottom) {
     return block;
 }
 
+// Waits for one key and takes all of it: the scan code of an extended key too, which would
+// otherwise be the next key read.
+void discard_key() {
+    if (crt::getch() == 0) (void)crt::getch();
+}
+
 [[noreturn]] void fail_in_graphics(const char* message) {
     g::closegraph();
     crt::printf("%s", message);
@@ -155,7 +161,7 @@ int pictrim_main(int argc, char** argv) {
     if (registered < 0) {
         crt::printf("Graphics error: %s\n", g::grapherrormsg(registered));
         crt::printf("Press any key to halt:");
-        (void)crt::getch();
+        discard_key();
         return 1;
     }
     crt::ffblk file_info{};
@@ -180,7 +186,7 @@ int pictrim_main(int argc, char** argv) {
     }
     crt::printf("\t\t\t   ** PICTRIM Version %s **\n", ver_no);
     crt::printf("\n\n\t\t\tPress any key to continue");
-    (void)crt::getch();
+    discard_key();
     g::cleardevice();
 
     const auto maxx = static_cast<int16_t>(g::getmaxx());

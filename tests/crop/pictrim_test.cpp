@@ -77,6 +77,19 @@ TEST_F(Pictrim, KeysMoveTheEdgesAndTheFrame) {
     EXPECT_TRUE(read_image("picdump.1") == picture);
 }
 
+TEST_F(Pictrim, AnExtendedBannerKeyIsTakenWhole) {
+    // The scan codes of Ins and F8 read as "R" and "B": left over, they would make the key loop
+    // move another edge than the top.
+    const Image picture = random_screen(480, 14);
+    write_file("dump", picture.bytes());
+    for (const char* key : {"Ins", "F8", "C-Right"}) {
+        const PictrimRun run =
+            run_pictrim({"dump", "crop"}, std::string(key) + " x PgDn Left Enter");
+        EXPECT_EQ(run.status, 0) << key;
+        EXPECT_TRUE(read_image("crop") == crop(picture, 0, 8, 80, 472)) << key;
+    }
+}
+
 TEST_F(Pictrim, HomeAndEndWithTheWholeFrame) {
     const Image picture = random_screen(350, 12);
     write_file("dump", picture.bytes());
