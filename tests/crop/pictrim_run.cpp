@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -31,7 +33,7 @@ struct ToneRecorder : pc::MachineObserver {
 ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() /
-           ("pictrim_test_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+           ("pictrim_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
 }
@@ -75,6 +77,7 @@ PictrimRun run_main(int (*main)(int, char**), const std::vector<std::string>& ar
     program.args = args;
     const pc::RunResult result = session->run(program);
     session->machine().remove_observer(&recorder);
+    run.video_mode = session->machine().mem.read8(pc::bda::linear(pc::bda::video_mode));
     run.status = session->finish(result.code);
     gfx::reset();
     return run;

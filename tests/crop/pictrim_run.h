@@ -27,6 +27,7 @@ struct PictrimRun {
     int status = -1;
     std::string output;          // DOS standard output
     std::vector<uint32_t> tones; // the channel 2 divisor of each tone the speaker sounded
+    uint8_t video_mode = 0;      // the BIOS video mode the run ended in
 };
 
 // Runs a program (pictrim_run: pictrim) with args and the key script in the current directory.

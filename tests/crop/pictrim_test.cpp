@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "pictrim.h"
 #include "pictrim_run.h"
+#include "platform/crt/crt.h"
 
 namespace {
 
@@ -40,6 +42,17 @@ std::string repeat(const std::string& key, int n) {
     for (int i = 0; i < n; ++i)
         s += key + " ";
     return s;
+}
+
+// pictrim with DOS memory used up but for a free block of spare_paragraphs.
+uint16_t spare_paragraphs = 0;
+int pictrim_short_of_memory(int argc, char** argv) {
+    const crt::FarPtr spare =
+        spare_paragraphs > 0 ? crt::farmalloc(spare_paragraphs * 16u) : crt::FarPtr{};
+    while (crt::farcoreleft() > 0 && !crt::is_null(crt::farmalloc(crt::farcoreleft()))) {
+    }
+    crt::farfree(spare);
+    return pictrim::pictrim_main(argc, argv);
 }
 
 class Pictrim : public ::testing::Test {
@@ -154,6 +167,20 @@ TEST_F(Pictrim, UnreadableInputIsNotFound) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "File not found");
     EXPECT_FALSE(fs::exists("out.img"));
+}
+
+TEST_F(Pictrim, NoMemoryForTheFrameLines) {
+    write_file("dump", random_screen(480, 6).bytes());
+    // None for the line across; room for it (324 bytes) but not for the line down (1924).
+    for (uint16_t spare : {uint16_t{0}, uint16_t{40}}) {
+        spare_paragraphs = spare;
+        const PictrimRun run = run_main(pictrim_short_of_memory, {"dump", "out"}, "Space");
+        EXPECT_EQ(run.status, 1) << spare;
+        EXPECT_EQ(run.output, banner + "Not enough memory") << spare;
+        EXPECT_EQ(run.video_mode, 3) << spare;
+        EXPECT_TRUE(run.tones.empty()) << spare; // nothing loaded
+        EXPECT_FALSE(fs::exists("out")) << spare;
+    }
 }
 
 TEST_F(Pictrim, AnOutputThatCannotBeCreated) {
