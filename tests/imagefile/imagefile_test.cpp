@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagefile.h"
+#include "platform/crt/crt.h"
 #include "platform/crt/machine_fixture.h"
 #include "platform/graphics/graphics.h"
 
@@ -261,6 +263,43 @@ TEST_F(ImageFile, FailedSavesLeaveNoFile) {
     EXPECT_EQ(upside_down, 0);
     EXPECT_FALSE(pc_test::fs::exists(dir / "upside.img"));
     EXPECT_EQ(m.vga.gc_reg(pc::gc::read_map), 0);
+}
+
+TEST_F(ImageFile, SaveAndLoadSetTheAdapterModesTheyRelyOn) {
+    // Read mode 1, write mode 2, set/reset on, rotation with XOR and an empty bit mask: a program
+    // may leave the adapter so, and neither the file nor the planes may show it.
+    static const std::pair<uint8_t, uint8_t> hostile[] = {
+        {5, 0x0A}, {0, 0x05}, {1, 0x0F}, {3, 0x1B}, {8, 0x00}, {2, 0x03}, {7, 0x0F}};
+    static const auto disturb = [] {
+        for (const auto& [index, value] : hostile) {
+            crt::outportb(0x3CE, index);
+            crt::outportb(0x3CF, value);
+        }
+    };
+    const std::string body = random_bytes(4u * 3 * 20, 21);
+    put_file("in.img", header(3, 20) + body);
+    static std::array<std::vector<uint8_t>, 4> before, after;
+    static int16_t saved, loaded;
+    const auto r = run_graphics(gfx::VGAHI, [this] {
+        before = planes();
+        disturb();
+        saved = save_image(0, 0, 639, 479, "whole.img");
+        disturb();
+        loaded = load_image(16, 100, "in.img");
+        after = planes();
+        return 0;
+    });
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(file("whole.img") == expected_file(before, 0, 80, 480));
+    EXPECT_EQ(loaded, 1);
+    auto expected = before;
+    for (std::size_t row = 0; row < 20; ++row)
+        for (std::size_t p = 0; p < 4; ++p)
+            for (std::size_t i = 0; i < 3; ++i)
+                expected[p][(100 + row) * row_bytes + 2 + i] =
+                    static_cast<uint8_t>(body[(row * 4 + p) * 3 + i]);
+    EXPECT_TRUE(after == expected);
 }
 
 TEST_F(ImageFile, SavedRectangleLoadsBackElsewhere) {
