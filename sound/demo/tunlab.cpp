@@ -59,6 +59,7 @@ constexpr uint16_t bios_data_segment = 0x0040;
 constexpr uint16_t shift_state_offset = 0x0017;
 
 constexpr char ini_name[] = "tunlab.ini";
+constexpr char new_ini_name[] = "tunlab.new"; // written first, then renamed to ini_name
 constexpr uint16_t queue_size = 1023; // 1020 bytes: 255 entries
 constexpr uint8_t start_time_base = 3;
 constexpr int ms_field = 17;
@@ -387,15 +388,24 @@ void read_ini() {
     crt::fclose(f);
 }
 
+// The values go into a new file beside tunlab.ini, which replaces it only when every byte was
+// written, so a full disk leaves the old values. A file that cannot be written is skipped and
+// nothing is said.
 void write_ini() {
-    crt::FILE* f = crt::fopen(ini_name, "wb");
-    if (f == nullptr) return; // nothing is saved and nothing is said
+    crt::FILE* f = crt::fopen(new_ini_name, "wb");
+    if (f == nullptr) return;
+    bool written = true;
     for (int i = field_count - 1; i >= 0; --i) {
         const uint16_t v = fields[static_cast<std::size_t>(i)].value;
-        crt::fputc(v & 0xFF, f);
-        crt::fputc(v >> 8, f);
+        written = crt::fputc(v & 0xFF, f) != EOF && written;
+        written = crt::fputc(v >> 8, f) != EOF && written;
     }
-    crt::fclose(f);
+    written = crt::fclose(f) == 0 && written;
+    if (written) {
+        (void)crt::remove(ini_name); // DOS renames only to a name that is free
+        written = crt::rename(new_ini_name, ini_name) == 0;
+    }
+    if (!written) (void)crt::remove(new_ini_name);
 }
 
 void start() {

@@ -1,7 +1,9 @@
 // tunlab end to end: the panel on the screen, the function keys, editing in place and
 // tunlab.ini, driven by key scripts on the headless machine.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -292,6 +294,31 @@ TEST(Tunlab, AShortIniFillsWithFFFF) {
     want[17] = 10000;
     want[16] = 5;
     EXPECT_EQ(read_ini_words(), ini_of(want));
+}
+
+// A disk that fills while the values are written: the host refuses every byte past the first
+// ten of a file (a file-size limit, its signal ignored, as a full disk refuses them).
+TEST(Tunlab, AFailedWriteLeavesTheOldValues) {
+    ScratchDir dir;
+    ASSERT_EQ(run_tunlab("wait:300 5 wait:300 Esc").status, 0);
+    const std::vector<uint16_t> saved = read_ini_words();
+    ASSERT_EQ(saved.size(), 18u);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{10, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto run = run_tunlab("wait:300 7 wait:300 Esc");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.panel().text(21, 3, 4), "7100"); // the value was typed
+    EXPECT_EQ(read_ini_words(), saved);
+    EXPECT_FALSE(std::filesystem::exists("tunlab.new"));
+    // With room again, the next run saves as before.
+    ASSERT_EQ(run_tunlab("wait:300 7 wait:300 Esc").status, 0);
+    EXPECT_NE(read_ini_words(), saved);
+    EXPECT_FALSE(std::filesystem::exists("tunlab.new"));
 }
 
 TEST(Tunlab, AnIniThatCannotBeWrittenIsSkipped) {
