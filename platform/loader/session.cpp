@@ -109,6 +109,10 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
         return nullptr;
     }
     s->attached_ = true;
+    // Installed after the front end's own, which a second signal falls back on.
+    s->signals_ = std::make_unique<SessionSignals>(
+        m, [](void* session, int status) { static_cast<Session*>(session)->loader_->end_session(status); },
+        self);
     s->player_->start();
     return s;
 }
@@ -151,6 +155,12 @@ int Session::finish(int code) {
         loader_->set_exec_log(nullptr);
         std::fclose(exec_log_);
         exec_log_ = nullptr;
+    }
+    // A session a signal ended ends the process by that signal, now that it is finished.
+    if (signals_) {
+        const int sig = signals_->taken();
+        signals_.reset();
+        if (sig != 0) end_by_signal(sig);
     }
     // The machine stays until the session is destroyed: resident programs unwind with the loader.
     return status;

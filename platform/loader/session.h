@@ -5,6 +5,9 @@
 // front end, and runs programs through its loader. finish() takes the PC_SNAP_AT_EXIT snapshot,
 // lets the front end go, finishes the sound and closes the logs.
 //
+// A signal that ends the process ends the session first, as an exit does, and then the process
+// by that signal (signals.h).
+//
 // A snapshot that is refused or cannot be written ends the run with status 125 and a message;
 // an exhausted key script ends it with 124 (see script_player.h); a fatal machine error
 // (Machine::fatal) ends it with 125. Each ends the running program and the session finishes as
@@ -23,6 +26,7 @@
 
 #include "config.h"
 #include "loader.h"
+#include "signals.h"
 #include "platform/frontend/audio/audio.h"
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/script_player.h"
@@ -62,6 +66,7 @@ private:
     SpeakerLog speaker_log_;
     std::unique_ptr<AudioOutput> audio_;
     std::FILE* exec_log_ = nullptr;
+    std::unique_ptr<SessionSignals> signals_;
     bool attached_ = false;
     bool finished_ = false;
 };

@@ -16,14 +16,16 @@ std::string slurp(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-ProgramOutcome run_program(const std::string& program, const std::vector<std::string>& args,
-                           std::vector<std::string> env, const fs::path& dir) {
+int start_program(const std::string& program, const std::vector<std::string>& args,
+                  std::vector<std::string> env, const fs::path& dir) {
     std::vector<std::string> argv_text{program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
-    for (auto& a : argv_text) argv.push_back(a.data());
+    for (auto& a : argv_text)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     const fs::path out = dir / ".stdout", err = dir / ".stderr";
@@ -39,10 +41,15 @@ ProgramOutcome run_program(const std::string& program, const std::vector<std::st
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+ProgramOutcome finish_program(int pid, const fs::path& dir) {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     ProgramOutcome r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    const fs::path out = dir / ".stdout", err = dir / ".stderr";
     r.out = slurp(out);
     r.err = slurp(err);
     fs::remove(out);
@@ -50,4 +57,9 @@ ProgramOutcome run_program(const std::string& program, const std::vector<std::st
     return r;
 }
 
-}  // namespace test_support
+ProgramOutcome run_program(const std::string& program, const std::vector<std::string>& args,
+                           std::vector<std::string> env, const fs::path& dir) {
+    return finish_program(start_program(program, args, std::move(env), dir), dir);
+}
+
+} // namespace test_support

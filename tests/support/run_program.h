@@ -20,4 +20,10 @@ std::string slurp(const std::filesystem::path& path);
 ProgramOutcome run_program(const std::string& program, const std::vector<std::string>& args,
                            std::vector<std::string> env, const std::filesystem::path& dir);
 
+// The same in two steps, for a test that acts on the program while it runs (a signal): start
+// gives its process id; finish waits for it to end and reads what run_program gives.
+int start_program(const std::string& program, const std::vector<std::string>& args,
+                  std::vector<std::string> env, const std::filesystem::path& dir);
+ProgramOutcome finish_program(int pid, const std::filesystem::path& dir);
+
 }  // namespace test_support

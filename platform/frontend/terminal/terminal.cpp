@@ -40,6 +40,7 @@ constexpr auto settle_delay = std::chrono::milliseconds(30);
 // What a signal handler needs to give the terminal back: plain data, set before the handlers.
 struct SavedTerminal {
     termios settings{};
+    termios raw{}; // what attach set, taken again after a stop
     std::atomic<bool> active{false};
     std::atomic<bool> resized{false};
     std::atomic<Machine*> machine{nullptr}; // whose last screen a signal leaves on the terminal
@@ -68,8 +69,12 @@ void restore_terminal() {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.settings);
 }
 
-constexpr int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGSEGV,
-                                 SIGBUS, SIGFPE, SIGILL,  SIGABRT};
+// Every signal whose default action ends the process and that a program may meet: a session
+// installs its own handlers over the first twelve, to finish first (platform/loader/signals.h),
+// and falls back on these.
+constexpr int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
+                                 SIGPIPE, SIGALRM, SIGXFSZ, SIGXCPU,   SIGVTALRM, SIGPROF,
+                                 SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT};
 
 // A signal ends the run as an exit does: the terminal given back, the last text screen printed.
 // The screen is read from the machine's memory and formed in place, without allocating.
@@ -87,6 +92,29 @@ extern "C" void on_fatal_signal(int sig) {
 
 extern "C" void on_resize(int) {
     saved.resized.store(true);
+}
+
+// Ctrl+Z from a shell's job control or kill -TSTP: the terminal is given back, the process
+// stops, and when it is continued it takes the terminal again and draws the whole screen.
+extern "C" void on_stop(int sig) {
+    const int saved_errno = errno;
+    const bool was_active = saved.active.load();
+    restore_terminal();
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(sig); // stops here until SIGCONT
+    std::signal(sig, on_stop);
+    if (was_active) {
+        saved.active.store(true);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.raw);
+        write_all(enter_sequence, sizeof enter_sequence - 1);
+        saved.resized.store(true); // the next frame draws every cell
+        if (Machine* m = saved.machine.load()) m->clock.wake();
+    }
+    errno = saved_errno;
 }
 
 void restore_at_exit() {
@@ -213,6 +241,8 @@ bool TerminalFrontend::attach(Machine& m) {
     for (int sig : fatal_signals)
         std::signal(sig, on_fatal_signal);
     std::signal(SIGWINCH, on_resize);
+    std::signal(SIGTSTP, on_stop);
+    saved.raw = raw;
     static const bool at_exit_registered = std::atexit(restore_at_exit) == 0;
     (void)at_exit_registered;
     saved.active.store(true);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +309,42 @@ TEST_F(Standalone, AudioAutoLeavesStandardErrorToTheRun) {
     const Outcome r = demo({"PC_AUDIO=auto", "PC_KEYS=h"});
     EXPECT_EQ(r.status, 124);
     EXPECT_EQ(r.err, "pc: key script exhausted\n");
+}
+
+// A signal that ends the process ends the session first, as an exit does: the exit snapshot,
+// the WAV header and both logs are written; then the process ends by that signal.
+TEST_F(Standalone, ASignalEndsTheSessionAsAnExitDoesThenTheProcessByIt) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGUSR1, SIGPIPE, SIGXFSZ}) {
+        SCOPED_TRACE(sig);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // up.txt shows that the program waits for a key, the session up.
+        const int pid = test_support::start_program(
+            PC_DEMO_PATH, {},
+            {"PC_KEYS=snap:up.txt wait:600000 x", "PC_CLOCK=real", "PC_AUDIO=wav:run.wav",
+             "PC_SPEAKER_LOG=speaker.log", "PC_EXEC_LOG=exec.log", "PC_SNAP_AT_EXIT=end.txt",
+             "PC_DISPLAY=headless"},
+            dir);
+        bool waiting = false;
+        for (int i = 0; i < 1000 && !waiting; ++i) {
+            waiting = slurp(dir / "up.txt").size() == 25 * 81;
+            if (!waiting) usleep(10000);
+        }
+        ASSERT_TRUE(waiting) << slurp(dir / ".stderr");
+        ASSERT_EQ(kill(pid, sig), 0);
+        const Outcome r = test_support::finish_program(pid, dir);
+        EXPECT_EQ(r.status, 128 + sig) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string wav = slurp(dir / "run.wav");
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+        EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+        EXPECT_TRUE(fs::exists(dir / "speaker.log"));
+        EXPECT_EQ(lines("end.txt").size(), 25u);
+        const auto exec = lines("exec.log");
+        ASSERT_EQ(exec.size(), 1u);
+        EXPECT_EQ(exec[0].substr(exec[0].find(' ')), " pc_demo exit " + std::to_string(128 + sig));
+    }
 }
 
 TEST_F(Standalone, AWindowWithNoDisplayEndsAtOnceSayingWhatToUse) {

@@ -57,7 +57,7 @@ t send-keys -t s 'C-\'
 wait_for "status 130"
 
 # A signal or a crash gives the terminal back too, with the last screen on the normal screen.
-for sig in TERM SEGV; do
+for sig in TERM USR1 PIPE SEGV; do
     start 80 25
     wait_for "Terminal probe"
     t send-keys -t s h
@@ -72,6 +72,33 @@ for sig in TERM SEGV; do
     wait_for "Terminal probe: keys below, q ends"
     wait_for "23 A3"
 done
+
+# A stop gives the terminal back; continued, the probe takes it again and draws every cell.
+# Under a shell with job control, as a stopped job has one (a process group without one is
+# not stopped by SIGTSTP).
+cleanup
+run=$((run + 1))
+sock="pc-term-test-$$-$run"
+t new-session -d -s s -x 80 -y 25 "bash --norc --noprofile -i"
+t send-keys -t s "PS1='$ '; \"$probe\"; echo status \$?" Enter
+wait_for "Terminal probe"
+t send-keys -t s h
+wait_for "23 A3"
+kill -TSTP "$(pgrep -P "$(t display -p -t s '#{pane_pid}')")"
+wait_for "Stopped"
+if [ "$(t display -p -t s '#{alternate_on}')" != 0 ]; then
+    echo "FAIL: SIGTSTP left the alternate screen on"
+    failures=$((failures + 1))
+fi
+t send-keys -t s fg Enter
+wait_for "Terminal probe: keys below, q ends"
+wait_for "23 A3"
+if [ "$(t display -p -t s '#{alternate_on}')" != 1 ]; then
+    echo "FAIL: after fg the probe is not on the alternate screen"
+    failures=$((failures + 1))
+fi
+t send-keys -t s q
+wait_for "probe done"
 
 # A program that never waits nor asks for a key is shown while it runs, and takes keys.
 start 80 25 busy
