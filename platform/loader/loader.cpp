@@ -53,6 +53,8 @@ Loader::~Loader() {
     // Resident programs' stacks are cancelled (unwound) with the loader.
     for (auto& p : resident_)
         (void)enter(*p, true);
+    for (auto& p : unloaded_)
+        (void)enter(*p, true);
 }
 
 bool Loader::enter(Program& p, bool cancel) {
@@ -79,7 +81,44 @@ bool Loader::enter(Program& p, bool cancel) {
     return finished;
 }
 
+bool Loader::holds_its_memory(const Program& p) const {
+    constexpr uint8_t mcb_middle = 0x4D, mcb_last = 0x5A;
+    for (uint32_t mcb = dos_.first_mcb(); mcb < p.psp;) {
+        const auto seg = static_cast<uint16_t>(mcb);
+        const uint8_t type = m_.mem.read8(FarPtr{seg, 0});
+        if (type != mcb_middle && type != mcb_last) return false;
+        if (mcb + 1 == p.psp) return m_.mem.read16(FarPtr{seg, 1}) == p.psp;
+        if (type == mcb_last) return false;
+        mcb += uint32_t{m_.mem.read16(FarPtr{seg, 3})} + 1;
+    }
+    return false;
+}
+
+void Loader::retire_unloaded(uint16_t psp) {
+    for (auto it = resident_.begin(); it != resident_.end();) {
+        if ((psp != 0 && (*it)->psp == psp) || !holds_its_memory(**it)) {
+            unloaded_.push_back(std::move(*it));
+            it = resident_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Loader::forget(const Program& p) {
+    for (auto* list : {&resident_, &unloaded_}) {
+        const auto it =
+            std::find_if(list->begin(), list->end(),
+                         [&p](const std::unique_ptr<Program>& q) { return q.get() == &p; });
+        if (it != list->end()) {
+            list->erase(it);
+            return;
+        }
+    }
+}
+
 bool Loader::resume(uint16_t psp) {
+    retire_unloaded();
     const auto it =
         std::find_if(resident_.begin(), resident_.end(),
                      [psp](const std::unique_ptr<Program>& p) { return p->psp == psp; });
@@ -89,10 +128,7 @@ bool Loader::resume(uint16_t psp) {
     const bool finished = enter(p);
     p.resumed = false;
     // A resident program whose main came to its end leaves nothing to resume.
-    if (finished)
-        resident_.erase(
-            std::find_if(resident_.begin(), resident_.end(),
-                         [&p](const std::unique_ptr<Program>& q) { return q.get() == &p; }));
+    if (finished) forget(p);
     // A session that ended inside the resident program ends the program it interrupted as well.
     if (session_ended_) end_session(session_status_);
     return true;
@@ -106,7 +142,9 @@ void Loader::yield() {
 }
 
 std::size_t Loader::resident_programs() const {
-    return resident_.size();
+    return static_cast<std::size_t>(
+        std::count_if(resident_.begin(), resident_.end(),
+                      [this](const std::unique_ptr<Program>& p) { return holds_its_memory(*p); }));
 }
 
 void Loader::on_terminate(const dos::Termination& t) {
@@ -229,7 +267,11 @@ RunResult Loader::start(const std::string& name, ProgramMain main,
             std::fprintf(exec_log_, "%llu %s exit %d\n", t, p->name.c_str(), result.code);
         std::fflush(exec_log_);
     }
-    if (!finished) resident_.push_back(std::move(p));
+    if (!finished) {
+        // Whatever was resident at this PSP gave its memory back before this program was given it.
+        retire_unloaded(p->psp);
+        resident_.push_back(std::move(p));
+    }
     return result;
 }
 

@@ -15,7 +15,9 @@
 // A program that terminates and stays resident (TerminationKind::resident) is not unwound: its
 // coroutine is suspended and kept, with its stack, memory and hooked vectors, while later
 // programs run; crt::resume_resident runs it again (from inside an interrupt handler, typically)
-// until it calls crt::yield_resident; destroying the loader cancels it.
+// until it calls crt::yield_resident; destroying the loader cancels it. A resident program that
+// gave its memory back to DOS (one that unloaded itself) is never run again, and no longer
+// counts as resident.
 //
 // Every change of running program goes through one switch: the program's stack, its run-time
 // state, the CPU's handler frames of that stack and the interrupt flag go in together, and the
@@ -106,6 +108,13 @@ class Loader {
     bool enter(Program& p, bool cancel = false);
     bool resume(uint16_t psp);
     void yield();
+    // Whether DOS's arena still has p's block, at its PSP, owned by it.
+    bool holds_its_memory(const Program& p) const;
+    // Moves the resident programs that have given their memory back, and those at psp if it is
+    // not 0 (a new program was given their block), to the unloaded ones.
+    void retire_unloaded(uint16_t psp = 0);
+    // Destroys the record of p, which has ended on its stack, wherever it is kept.
+    void forget(const Program& p);
     crt::ResidentStacks stacks_;
     const crt::ResidentStacks* outer_stacks_ = nullptr;
 
@@ -115,6 +124,7 @@ class Loader {
     ProgramDisk disk_;
     Program* running_ = nullptr;
     std::vector<std::unique_ptr<Program>> resident_;
+    std::vector<std::unique_ptr<Program>> unloaded_; // suspended for good; cancelled at the end
     bool session_ended_ = false;
     int session_status_ = 0;
     std::function<void()> unwind_;

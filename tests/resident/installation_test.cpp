@@ -297,13 +297,19 @@ TEST_F(Installation, UnloadingGivesTheVectorsAndMemoryBackSoANewCopyInstalls) {
     for (std::size_t i = 0; i < vectors.size(); ++i)
         EXPECT_EQ(m.getvect(vectors[i]), before[i]) << int{vectors[i]};
     EXPECT_TRUE(owned_blocks(m, dos->first_mcb(), psp).empty());
+    EXPECT_EQ(loader->resident_programs(), 0u); // it never runs again
     wakes().clear();
     ASSERT_EQ(install(TsrSetup{}).outcome, pc::RunOutcome::resident);
+    EXPECT_EQ(resident_psp(), psp); // the new copy is given the memory the first gave back
+    EXPECT_EQ(loader->resident_programs(), 1u);
     run([&] {
         wait_ticks(3);
         return 0;
     });
-    EXPECT_FALSE(wakes().empty());
+    ASSERT_FALSE(wakes().empty());
+    // The new copy's go_tsr returns at its first wake, not the first copy's suspend_tsr.
+    for (const Wake& w : wakes())
+        EXPECT_EQ(w.copy, 2);
 }
 
 int bells(const std::vector<pc::MachineEvent>& events) {

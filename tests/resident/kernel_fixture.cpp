@@ -13,6 +13,7 @@ namespace {
 TsrSetup setup_now;
 std::vector<Wake> wake_log;
 uint16_t tsr_psp = 0;
+int copies_started = 0;
 
 std::function<int()>& body() {
     static std::function<int()> b;
@@ -25,6 +26,7 @@ int fg_main(int, char**) {
 int tsr_main(int, char**) {
     using namespace resident;
     tsr_psp = crt::psp_segment();
+    const int copy = ++copies_started;
     const auto data_seg = static_cast<uint16_t>(tsr_psp + ts_data_paragraphs);
     _TS_startup(app_data_offset,
                 static_cast<uint16_t>(app_data_offset + offsetof(TestData, signature)));
@@ -40,7 +42,7 @@ int tsr_main(int, char**) {
         pc::Machine& m = pc::machine();
         const pc::dos::Dos* dos = pc::dos::installed(m);
         wake_log.push_back({result, m.mem.read32(pc::FarPtr{0x40, 0x6C}), m.now(), key_number(),
-                            dos != nullptr ? dos->indos() : uint8_t{0}});
+                            dos != nullptr ? dos->indos() : uint8_t{0}, copy});
         if (setup_now.on_wake) setup_now.on_wake(result);
         result = suspend_tsr(setup_now.type, setup_now.tics);
     }
@@ -64,6 +66,7 @@ void KernelTest::boot(pc::dos::DosVersion version) {
     resident::reset_kernel();
     wake_log.clear();
     tsr_psp = 0;
+    copies_started = 0;
     bios.scans.clear();
     m.add_observer(&bios);
 }

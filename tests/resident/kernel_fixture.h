@@ -52,6 +52,7 @@ struct Wake {
     uint64_t time = 0; // machine time
     int16_t key_number = 0;
     uint8_t indos = 0;
+    int copy = 0; // which installation of the test program woke: 1 for the first, and so on
 };
 
 // The scan codes the BIOS keyboard handler itself received.
