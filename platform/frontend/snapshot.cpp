@@ -1,6 +1,8 @@
 #include "snapshot.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -28,12 +30,16 @@ uint32_t text_page_linear(Machine& m) {
     return uint32_t{segment} * 16 + start;
 }
 
+// The failure says why, as the host gave it ("No space left on device").
 std::optional<std::string> write_file(const std::string& path, const void* data, std::size_t size) {
+    const auto failed = [&path] {
+        return "cannot write the snapshot " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+    };
+    errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f) return "cannot write the snapshot " + path;
-    if (size != 0 && std::fwrite(data, 1, size, f.get()) != size)
-        return "cannot write the snapshot " + path;
-    if (std::fclose(f.release()) != 0) return "cannot write the snapshot " + path;
+    if (!f) return failed();
+    if (size != 0 && std::fwrite(data, 1, size, f.get()) != size) return failed();
+    if (std::fclose(f.release()) != 0) return failed();
     return std::nullopt;
 }
 

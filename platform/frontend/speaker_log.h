@@ -23,13 +23,17 @@ public:
     [[nodiscard]] bool open(Machine& m, const std::string& path);
     // Stops observing and closes the file; false when a write failed.
     [[nodiscard]] bool close();
+    // Why open or a write failed: the first errno, EIO when the host gave none.
+    int error() const { return error_; }
 
     void on_event(const MachineEvent& e) override;
 
 private:
+    void note_failure();
     Machine* machine_ = nullptr;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace pc

@@ -265,7 +265,7 @@ RunResult Loader::start(const std::string& name, ProgramMain main,
             std::fprintf(exec_log_, "%llu %s resident\n", t, p->name.c_str());
         else
             std::fprintf(exec_log_, "%llu %s exit %d\n", t, p->name.c_str(), result.code);
-        std::fflush(exec_log_);
+        if (std::fflush(exec_log_) != 0 && exec_log_errno_ == 0) exec_log_errno_ = errno;
     }
     if (!finished) {
         // Whatever was resident at this PSP gave its memory back before this program was given it.

@@ -74,6 +74,7 @@ class Loader {
     Loader& operator=(const Loader&) = delete;
 
     void set_exec_log(std::FILE* log) { exec_log_ = log; } // not owned
+    int exec_log_errno() const { return exec_log_errno_; }  // the first write's failure, or 0
     // The programs an exec can start.
     ProgramDisk& disk() { return disk_; }
 
@@ -121,6 +122,7 @@ class Loader {
     Machine& m_;
     dos::Dos& dos_;
     std::FILE* exec_log_ = nullptr;
+    int exec_log_errno_ = 0;
     ProgramDisk disk_;
     Program* running_ = nullptr;
     std::vector<std::unique_ptr<Program>> resident_;

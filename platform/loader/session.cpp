@@ -1,6 +1,8 @@
 #include "session.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/bios/bios.h"
 #include "platform/frontend/quiet_stderr.h"
@@ -57,13 +59,14 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
     if (!config.exec_log.empty()) {
         s->exec_log_ = std::fopen(config.exec_log.c_str(), "wb");
         if (s->exec_log_ == nullptr) {
-            error = "cannot write PC_EXEC_LOG " + config.exec_log;
+            error = "cannot write PC_EXEC_LOG " + config.exec_log + ": " + std::strerror(errno);
             return nullptr;
         }
         s->loader_->set_exec_log(s->exec_log_);
     }
     if (!config.speaker_log.empty() && !s->speaker_log_.open(m, config.speaker_log)) {
-        error = "cannot write PC_SPEAKER_LOG " + config.speaker_log;
+        error = "cannot write PC_SPEAKER_LOG " + config.speaker_log + ": " +
+                std::strerror(s->speaker_log_.error());
         return nullptr;
     }
     // Live sound is automatic only where a person hears it in step with the program.
@@ -148,13 +151,21 @@ int Session::finish(int code) {
     if (audio_ && !audio_->finish(*machine_)) status = 125;
     audio_.reset();
     if (!speaker_log_.close()) {
-        std::fprintf(stderr, "pc: cannot write PC_SPEAKER_LOG %s\n", config_.speaker_log.c_str());
+        std::fprintf(stderr, "pc: cannot write PC_SPEAKER_LOG %s: %s\n", config_.speaker_log.c_str(),
+                     std::strerror(speaker_log_.error()));
         status = 125;
     }
     if (exec_log_ != nullptr) {
         loader_->set_exec_log(nullptr);
-        std::fclose(exec_log_);
+        errno = 0;
+        const bool closed = std::fclose(exec_log_) == 0;
+        const int error = loader_->exec_log_errno() != 0 ? loader_->exec_log_errno() : errno;
         exec_log_ = nullptr;
+        if (!closed || loader_->exec_log_errno() != 0) {
+            std::fprintf(stderr, "pc: cannot write PC_EXEC_LOG %s: %s\n", config_.exec_log.c_str(),
+                         std::strerror(error != 0 ? error : EIO));
+            status = 125;
+        }
     }
     // A session a signal ended ends the process by that signal, now that it is finished.
     if (signals_) {

@@ -1,6 +1,7 @@
 #include "audio.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "speaker.h"
@@ -14,6 +15,7 @@ LiveAudioOpen live_open = nullptr;
 class WavAudio final : public AudioOutput {
   public:
     bool open(Machine& m, const std::string& path) {
+        path_ = path;
         if (!wav_.open(path)) return false;
         m_ = &m;
         m.add_observer(this);
@@ -36,11 +38,14 @@ class WavAudio final : public AudioOutput {
         wave_.render_until(m.now(), buf_);
         flush();
         if (!wav_.close()) {
-            std::fputs("pc: the sound file could not be written\n", stderr);
+            std::fprintf(stderr, "pc: the sound file %s could not be written: %s\n", path_.c_str(),
+                         std::strerror(wav_.error()));
             return false;
         }
         return true;
     }
+
+    int error() const { return wav_.error(); }
 
   private:
     void flush() {
@@ -48,6 +53,7 @@ class WavAudio final : public AudioOutput {
         buf_.clear();
     }
     Machine* m_ = nullptr;
+    std::string path_;
     SpeakerWave wave_;
     WavWriter wav_;
     std::vector<int16_t> buf_;
@@ -72,7 +78,7 @@ std::unique_ptr<AudioOutput> open_audio(Machine& m, std::string_view setting, st
         const std::string path(setting.substr(4));
         auto out = std::make_unique<WavAudio>();
         if (!out->open(m, path)) {
-            error = "cannot create the sound file " + path;
+            error = "cannot create the sound file " + path + ": " + std::strerror(out->error());
             return nullptr;
         }
         return out;

@@ -1,6 +1,7 @@
 #include "wav.h"
 
 #include <array>
+#include <cerrno>
 
 #include "speaker.h"
 
@@ -39,12 +40,38 @@ WavWriter::~WavWriter() {
 }
 
 bool WavWriter::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) return false;
-    const auto h = header(0);
-    failed_ = std::fwrite(h.data(), 1, h.size(), file_) != h.size();
+    failed_ = false;
+    error_ = 0;
     samples_ = 0;
-    return !failed_;
+    data_bytes_ = 0;
+    errno = 0;
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+        error_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    // Unbuffered (the samples come in blocks of 4 KiB), so every write's count is what the file
+    // holds.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    const auto h = header(0);
+    if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
+        error_ = errno != 0 ? errno : EIO;
+        std::fclose(file_);
+        file_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void WavWriter::put(const uint8_t* bytes, std::size_t n) {
+    if (failed_) return;
+    errno = 0;
+    const std::size_t written = std::fwrite(bytes, 1, n, file_);
+    data_bytes_ += written;
+    if (written != n) {
+        failed_ = true;
+        error_ = errno != 0 ? errno : EIO;
+    }
 }
 
 void WavWriter::write(std::span<const int16_t> samples) {
@@ -55,23 +82,26 @@ void WavWriter::write(std::span<const int16_t> samples) {
         put16(&buf[n], static_cast<uint16_t>(s)); // little-endian, as WAV stores it
         n += 2;
         if (n == buf.size()) {
-            failed_ |= std::fwrite(buf.data(), 1, n, file_) != n;
+            put(buf.data(), n);
             n = 0;
         }
     }
-    if (n != 0) failed_ |= std::fwrite(buf.data(), 1, n, file_) != n;
+    if (n != 0) put(buf.data(), n);
     samples_ += samples.size();
 }
 
 bool WavWriter::close() {
     if (file_ == nullptr) return false;
-    const uint64_t bytes = samples_ * 2;
+    // Whole samples only: a write cut short in the middle of one leaves its first byte out.
+    const uint64_t bytes = data_bytes_ & ~uint64_t{1};
     const auto h = header(bytes > 0xFFFFFFD0u ? 0xFFFFFFD0u : static_cast<uint32_t>(bytes));
-    failed_ |= std::fseek(file_, 0, SEEK_SET) != 0;
-    failed_ |= std::fwrite(h.data(), 1, h.size(), file_) != h.size();
-    failed_ |= std::fclose(file_) != 0;
+    errno = 0;
+    bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
+              std::fwrite(h.data(), 1, h.size(), file_) == h.size();
+    if (!ok && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
     file_ = nullptr;
-    return !failed_;
+    return error_ == 0;
 }
 
 } // namespace pc

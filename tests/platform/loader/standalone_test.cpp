@@ -347,6 +347,28 @@ TEST_F(Standalone, ASignalEndsTheSessionAsAnExitDoesThenTheProcessByIt) {
     }
 }
 
+// Every output that cannot be written says which and why, and the run ends with 125.
+TEST_F(Standalone, AFullDiskNamesTheOutputAndTheReason) {
+    struct Case {
+        const char* setting;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"PC_EXEC_LOG=/dev/full", "pc: cannot write PC_EXEC_LOG /dev/full: No space left on device\n"},
+        {"PC_SPEAKER_LOG=/dev/full",
+         "pc: cannot write PC_SPEAKER_LOG /dev/full: No space left on device\n"},
+        {"PC_SNAP_AT_EXIT=/dev/full",
+         "pc: cannot write the snapshot /dev/full: No space left on device\n"},
+        {"PC_AUDIO=wav:/dev/full",
+         "pc: cannot create the sound file /dev/full: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = demo({c.setting, "PC_KEYS=h i Enter"});
+        EXPECT_EQ(r.status, 125) << c.setting;
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
 TEST_F(Standalone, AWindowWithNoDisplayEndsAtOnceSayingWhatToUse) {
     const Outcome r = demo({"PC_DISPLAY=window", "PC_KEYS=Enter"});
     EXPECT_EQ(r.status, 125);

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <cstdio>
 #include <fstream>
@@ -8,6 +13,7 @@
 
 #include "platform/frontend/audio/audio.h"
 #include "platform/frontend/audio/speaker.h"
+#include "platform/frontend/audio/wav.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
@@ -173,6 +179,38 @@ TEST(WavAudio, GateOrDataAloneIsSilent) {
     EXPECT_EQ(s.size(), samples_before(2 * tick));
 }
 
+// A disk that fills while the samples come (a file-size limit stands in for it): the header
+// counts the whole samples that reached the file, and close says why it failed.
+TEST(WavWriter, AFileCutShortHasAHeaderForWhatItHolds) {
+    const std::string path =
+        ::testing::TempDir() + "pc_wav_cut_" + std::to_string(getpid()) + ".wav";
+    WavWriter wav;
+    ASSERT_TRUE(wav.open(path));
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{44 + 1001, limit.rlim_max}; // room for 500 samples and a byte
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    wav.write(std::vector<int16_t>(3000, 0x1234));
+    const bool closed = wav.close();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(wav.error(), EFBIG);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.size(), 44u + 1001u);
+    const auto le32 = [&bytes](std::size_t at) {
+        uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v |= uint32_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+        return v;
+    };
+    EXPECT_EQ(le32(40), 1000u);
+    EXPECT_EQ(le32(4), 36u + 1000u);
+    std::remove(path.c_str());
+}
+
 TEST(OpenAudio, ChoicesAndErrors) {
     Machine m;
     std::string error;
@@ -181,7 +219,8 @@ TEST(OpenAudio, ChoicesAndErrors) {
     EXPECT_EQ(open_audio(m, "loud", error), nullptr);
     EXPECT_EQ(error, "PC_AUDIO must be auto, sdl, none or wav:PATH, not 'loud'");
     EXPECT_EQ(open_audio(m, "wav:/nonexistent-dir/x.wav", error), nullptr);
-    EXPECT_EQ(error, "cannot create the sound file /nonexistent-dir/x.wav");
+    EXPECT_EQ(error,
+              "cannot create the sound file /nonexistent-dir/x.wav: No such file or directory");
 }
 
 } // namespace
