@@ -119,9 +119,10 @@ int16_t load_image(int16_t x, int16_t y, const char* name) {
     const int32_t right = int32_t{x} + 8 * int32_t{width} - 1;
     const int32_t bottom = int32_t{y} + int32_t{height} - 1;
     // A file shorter than its header promises is refused before anything is drawn.
-    const int32_t body = 4 * int32_t{width} * int32_t{height};
+    // Both header words at their largest make a body past 32 bits.
+    const int64_t body = int64_t{4} * width * height;
     if (!have_header || width > row_stride || right > gfx::getmaxx() || bottom > gfx::getmaxy() ||
-        crt::filelength(crt::fileno(f)) < int32_t{4} + body) {
+        int64_t{crt::filelength(crt::fileno(f))} < 4 + body) {
         (void)crt::fclose(f);
         return 0;
     }

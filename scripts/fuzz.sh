@@ -2,7 +2,8 @@
 # scripts/fuzz.sh [SECONDS [TARGET...]]: builds the libFuzzer targets (the fuzz preset: clang,
 # AddressSanitizer and UBSan) and runs each for SECONDS (default 30) on a corpus seeded from
 # tests/fuzz/corpus/ and the repository's own sample files. A crash fails the script; its input
-# is kept in build/fuzz/crashes/. FUZZ_JOBS (default 1) runs that many targets at once.
+# is kept in build/fuzz/crashes/, each target's log in build/fuzz/logs/. FUZZ_JOBS (default 1)
+# runs that many targets at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -17,8 +18,9 @@ cmake --build --preset fuzz
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dospc_fuzz_$$_XXXXXX")
 trap 'rm -rf "$work"' EXIT
-crashes=build/fuzz/crashes
-mkdir -p "$crashes"
+crashes=$PWD/build/fuzz/crashes
+logs=$PWD/build/fuzz/logs
+mkdir -p "$crashes" "$logs"
 
 seed() {
   local t=$1 corpus=$work/$1
@@ -38,11 +40,15 @@ run() {
   seed "$t"
   if ./build/fuzz/tests/fuzz/"${t}"_fuzz -max_total_time="$seconds" -timeout=20 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$t-" \
-      "$work/$t" >"$work/$t.log" 2>&1; then
-    echo "fuzz $t: $(grep -E '^stat::number_of_executed_units' "$work/$t.log" | awk '{print $2}') runs, no crash"
+      "$work/$t" >"$logs/$t.log" 2>&1; then
+    local runs rate cov
+    runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$logs/$t.log")
+    rate=$(awk '/^stat::average_exec_per_sec/ {print $2}' "$logs/$t.log")
+    cov=$(grep -oE 'cov: [0-9]+' "$logs/$t.log" | tail -n 1)
+    echo "fuzz $t: $runs runs, $rate/s, $cov, no crash"
   else
     echo "fuzz $t: FAILED" >&2
-    tail -n 40 "$work/$t.log" >&2
+    tail -n 40 "$logs/$t.log" >&2
     return 1
   fi
 }

@@ -220,6 +220,8 @@ TEST_F(ImageFile, ShortOrMissingFilesDrawNothing) {
         {"one byte short", header(80, 480) + random_bytes(153599, 3)},
         {"no body", header(1, 1)},
         {"half a header", std::string("\x01\x00\x01", 3)},
+        // A dump's length with a header whose body (4 x W x H) passes 32 bits.
+        {"39894 x 38632 bytes", header(39894, 38632) + random_bytes(153600, 4)},
         {"empty", ""},
     };
     for (const Case& c : cases) {
