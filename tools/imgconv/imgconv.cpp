@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "platform/frontend/window/picture.h"
 
@@ -99,6 +100,31 @@ struct PngImage {
     PngImage& operator=(const PngImage&) = delete;
     ~PngImage() { png_image_free(&image); }
 };
+
+uint32_t be32(std::span<const uint8_t> d, std::size_t at) {
+    return uint32_t{d[at]} << 24 | uint32_t{d[at + 1]} << 16 | uint32_t{d[at + 2]} << 8 | d[at + 3];
+}
+
+// The chunks the pixels come from (IHDR, PLTE, tRNS, IDAT, IEND), copied whole, when every
+// chunk lies inside the data; std::nullopt otherwise. Text, colour profiles and the other
+// ancillary chunks play no part in the mapping to the palette and are left out: libpng
+// allocates a chunk's declared length (or its inflated text) before it finds the file short.
+std::optional<Bytes> pixel_chunks(std::span<const uint8_t> png) {
+    Bytes out(png.begin(), png.begin() + 8);
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = be32(png, at);
+        if (length > png.size() - at - 12) return std::nullopt;
+        const std::string_view type(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+        const std::size_t end = at + 12 + length;
+        if (type == "IHDR" || type == "PLTE" || type == "tRNS" || type == "IDAT" || type == "IEND")
+            out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(at),
+                       png.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+        if (type == "IEND") break;
+    }
+    return out;
+}
 
 std::optional<Bytes> read_all(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -200,8 +226,10 @@ std::optional<std::string> image_to_png(std::span<const uint8_t> image, Bytes& p
 std::optional<std::string> png_to_image(std::span<const uint8_t> png, Bytes& image) {
     if (png.size() > max_png_bytes) return "too large for a picture of the screen";
     if (!is_png(png)) return "not a PNG picture";
+    const std::optional<Bytes> pixels = pixel_chunks(png);
+    if (!pixels) return "bad PNG: a chunk runs past the end of the file";
     PngImage in;
-    if (!png_image_begin_read_from_memory(&in.image, png.data(), png.size()))
+    if (!png_image_begin_read_from_memory(&in.image, pixels->data(), pixels->size()))
         return std::string("bad PNG: ") + in.image.message;
     const png_uint_32 width = in.image.width;
     const png_uint_32 height = in.image.height;

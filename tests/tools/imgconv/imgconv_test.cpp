@@ -73,6 +73,12 @@ Bytes chunk(const Bytes& png, const char* type) {
     return {};
 }
 
+Bytes read_fixture(const char* name) {
+    std::ifstream in(std::string(DOSPC_TEST_FILES) + "/imgconv/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(ImgconvRoundTrip, WholeScreensAndCropsComeBackByteForByte) {
     struct Case {
         unsigned w, h;
@@ -187,6 +193,10 @@ TEST(ImgconvRefuses, BadScreenImagesAndPictures) {
         {"481 rows", encode(rgb481, 8, 481, PNG_FORMAT_RGB), "the picture is 8 x 481"},
         {"grey", encode(grey, 8, 2, PNG_FORMAT_GRAY), "grey"},
         {"alpha", encode(rgba, 8, 2, PNG_FORMAT_RGBA), "transparency"},
+        // A chunk declaring a gigabyte in a file of 190 bytes (found by fuzzing): refused
+        // before libpng allocates its length.
+        {"chunk past the end", read_fixture("chunk_past_the_end.png"),
+         "a chunk runs past the end of the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
