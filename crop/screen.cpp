@@ -78,6 +78,7 @@ void init_graftext(int16_t font) {
 }
 
 void set_size(int16_t columns, int16_t rows) {
+    if (columns < 1 || rows < 1) return; // no grid to fit: the font keeps its size
     const int target_height = (g::getmaxy() + 1) / rows - text_raise;
     const int target_width = (g::getmaxx() + 1) / columns;
     g::setusercharsize(1, 1, 1, 1);

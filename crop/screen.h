@@ -29,7 +29,7 @@ int16_t grafmode(char* name);
 // 350 lines (a stroked font scaled to the grid by set_size); other heights keep the style.
 void init_graftext(int16_t font);
 // Scales the current stroked font so that a text row fills a grid row less 3 pixels and an "M"
-// fills a column of a grid of `columns` x `rows`.
+// fills a column of a grid of `columns` x `rows`; a grid without columns or rows changes nothing.
 void set_size(int16_t columns, int16_t rows);
 void at(int16_t column, int16_t row); // moves to the cell's pixel
 // A pixel position on the screen becomes the text cell holding it; others stay as they are.

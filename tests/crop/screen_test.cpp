@@ -220,6 +220,21 @@ TEST_F(Grid, TheStrokedFontFitsTheGridAt350Lines) {
     EXPECT_EQ(vga_height, 8);
 }
 
+TEST_F(Grid, AGridWithoutColumnsOrRowsLeavesTheFont) {
+    static std::vector<std::pair<int, int>> sizes;
+    sizes.clear();
+    in_mode("EGAHI", [] {
+        init_graftext(gfx::SANS_SERIF_FONT);
+        for (const auto& [columns, rows] :
+             {std::pair{0, 25}, std::pair{80, 0}, std::pair{-1, -1}}) {
+            set_size(static_cast<int16_t>(columns), static_cast<int16_t>(rows));
+            sizes.emplace_back(gfx::textwidth("M"), gfx::textheight("M"));
+        }
+    });
+    const std::pair<int, int> fitted{8, 11};
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>(3, fitted)));
+}
+
 TEST_F(Grid, BeepIsAToneOfAQuarterSecond) {
     struct Tones : pc::MachineObserver {
         std::vector<pc::MachineEvent> events;
