@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-context-dev libsdl2-dev libpng-dev libvterm-dev
-  zlib1g-dev console-data tmux
+  zlib1g-dev console-data tmux libncurses-dev
   clang libclang-rt-dev
 )
 

@@ -180,6 +180,12 @@ bool read_session_config(const std::function<const char*(const char*)>& lookup, 
         }
         c.audio = std::string(*v);
     }
+    if (auto v = get("PC_COLORS")) {
+        if (*v != "16" && *v != "256" && *v != "truecolor") {
+            error = bad("PC_COLORS", *v, "16, 256 or truecolor expected");
+            return false;
+        }
+    }
     if (auto v = get("PC_SNAP_AT_EXIT")) c.snap_at_exit = std::string(*v);
     if (auto v = get("PC_DISK_FAULT")) {
         const auto fault = parse_disk_fault(*v);

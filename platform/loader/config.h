@@ -15,6 +15,8 @@
 //                    on a front end with a screen on the real clock, else none; sdl: live
 //                    sound asked for, on any front end and clock)
 //   PC_SNAP_AT_EXIT  path of a snapshot taken when the session ends
+//   PC_COLORS        16, 256, truecolor: the terminal's colours (default: as COLORTERM and
+//                    the terminfo entry tell, else 16); read by the terminal front end
 //   PC_DISK_FAULT    writeprotect, notready: a disk: directive at start
 //   PC_EXEC_LOG      path of the log of programs run
 // An empty value is the same as none.

@@ -1,19 +1,13 @@
 #include "render.h"
 
 #include "platform/frontend/cp437.h"
+#include "platform/frontend/palette.h"
 
 namespace pc::term {
 namespace {
 
 // PC colour order (blue, green, red bits) to ANSI order (red, green, blue bits).
 constexpr std::array<int, 8> ansi_colour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int fg_code(uint8_t c) {
-    return (c >= 8 ? 90 : 30) + ansi_colour[c & 7];
-}
-int bg_code(uint8_t c) {
-    return (c >= 8 ? 100 : 40) + ansi_colour[c & 7];
-}
 
 void append_number(std::string& out, int n) {
     char buf[12];
@@ -35,7 +29,74 @@ bool blank(uint8_t ch) {
     return ch == 0x00 || ch == 0x20 || ch == 0xFF;
 }
 
+constexpr int cube_level(int i) {
+    return i == 0 ? 0 : 55 + 40 * i;
+}
+
+constexpr int distance2(uint32_t rgb, int r, int g, int b) {
+    const int dr = static_cast<int>((rgb >> 16) & 0xFF) - r;
+    const int dg = static_cast<int>((rgb >> 8) & 0xFF) - g;
+    const int db = static_cast<int>(rgb & 0xFF) - b;
+    return dr * dr + dg * dg + db * db;
+}
+
+constexpr uint8_t nearest_index(uint32_t rgb) {
+    int best = 16;
+    int best_d = distance2(rgb, 0, 0, 0);
+    for (int i = 16; i < 256; ++i) {
+        int r = 0, g = 0, b = 0;
+        if (i < 232) {
+            r = cube_level((i - 16) / 36);
+            g = cube_level((i - 16) / 6 % 6);
+            b = cube_level((i - 16) % 6);
+        } else {
+            r = g = b = 8 + 10 * (i - 232);
+        }
+        const int d = distance2(rgb, r, g, b);
+        if (d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+constexpr std::array<uint8_t, 16> make_palette_256() {
+    std::array<uint8_t, 16> t{};
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = nearest_index(vga_palette[i]);
+    return t;
+}
+constexpr std::array<uint8_t, 16> palette_256 = make_palette_256();
+
 } // namespace
+
+uint8_t nearest_256(uint32_t rgb) {
+    return nearest_index(rgb);
+}
+
+void Renderer::colour(uint8_t c, bool background, std::string& out) const {
+    switch (depth_) {
+    case ColourDepth::ansi16:
+        append_number(out, (c >= 8 ? (background ? 100 : 90) : (background ? 40 : 30)) +
+                               ansi_colour[c & 7]);
+        return;
+    case ColourDepth::indexed256:
+        out += background ? "48;5;" : "38;5;";
+        append_number(out, palette_256[c & 15]);
+        return;
+    case ColourDepth::truecolor: {
+        const uint32_t rgb = vga_palette[c & 15];
+        out += background ? "48;2;" : "38;2;";
+        append_number(out, static_cast<int>(rgb >> 16));
+        out += ';';
+        append_number(out, static_cast<int>((rgb >> 8) & 0xFF));
+        out += ';';
+        append_number(out, static_cast<int>(rgb & 0xFF));
+        return;
+    }
+    }
+}
 
 void TextScreen::fill(uint8_t ch, uint8_t attr) {
     cells.fill(static_cast<uint16_t>(ch | attr << 8));
@@ -88,15 +149,20 @@ void Renderer::set_style(const CellStyle& st, std::string& out) {
         first = false;
         append_number(out, n);
     };
+    const auto colour_part = [&](uint8_t c, bool background) {
+        if (!first) out += ';';
+        first = false;
+        colour(c, background, out);
+    };
     if (!style_known_) {
         part(0);
-        part(fg_code(st.fg));
-        part(bg_code(st.bg));
+        colour_part(st.fg, false);
+        colour_part(st.bg, true);
         if (st.blink) part(5);
         if (st.underline) part(4);
     } else {
-        if (st.fg != style_.fg) part(fg_code(st.fg));
-        if (st.bg != style_.bg) part(bg_code(st.bg));
+        if (st.fg != style_.fg) colour_part(st.fg, false);
+        if (st.bg != style_.bg) colour_part(st.bg, true);
         if (st.blink != style_.blink) part(st.blink ? 5 : 25);
         if (st.underline != style_.underline) part(st.underline ? 4 : 24);
     }

@@ -2,10 +2,12 @@
 // show it out. Pure: it writes into a string and keeps what it believes the terminal shows, so a
 // frame redraws only the cells that changed since the last one.
 //
-// Characters are code page 437 shown as Unicode (the glyphs of 01h-1Fh and 7Fh included);
-// attributes become SGR colours in PC order mapped to ANSI (bright foregrounds 90-97, bright
-// backgrounds 100-107 when attribute bit 7 is intensity, SGR 5 when it is blink); the mono mode's
-// attributes become underline, intensity and reverse. The cursor's shape goes out as DECSCUSR.
+// Characters are code page 437 shown as Unicode (the glyphs of 01h-1Fh and 7Fh included).
+// Colours go out as the terminal can show them (ColourDepth): the VGA palette's own colours as
+// 24-bit SGR, or the nearest entries of the 256-colour cube and grey ramp, or the terminal's 16
+// colours in PC order mapped to ANSI (bright foregrounds 90-97, bright backgrounds 100-107); SGR 5
+// when attribute bit 7 is blink. The mono mode's attributes become underline, intensity and
+// reverse. The cursor's shape goes out as DECSCUSR.
 //
 // Errors: none.
 #pragma once
@@ -56,8 +58,15 @@ struct CellStyle {
 };
 CellStyle cell_style(uint8_t attr, bool blink_mode, bool mono);
 
+enum class ColourDepth : uint8_t { ansi16, indexed256, truecolor };
+
+// The 256-colour index nearest a VGA colour, among the 6 x 6 x 6 cube (16-231) and the grey
+// ramp (232-255), whose values every terminal agrees on.
+uint8_t nearest_256(uint32_t rgb);
+
 class Renderer {
   public:
+    explicit Renderer(ColourDepth depth = ColourDepth::ansi16) : depth_(depth) {}
     // The next frame draws every cell (after start, a resize or a message over the screen).
     void invalidate() { valid_ = false; }
     // Appends to out what brings the terminal from the last frame to s.
@@ -66,7 +75,9 @@ class Renderer {
   private:
     void set_style(const CellStyle& st, std::string& out);
     void move_to(int row, int col, std::string& out);
+    void colour(uint8_t pc_colour, bool background, std::string& out) const;
 
+    ColourDepth depth_;
     TextScreen shown_{};
     bool valid_ = false;
     CellStyle style_{};

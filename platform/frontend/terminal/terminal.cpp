@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "colours.h"
 #include "keys.h"
 #include "platform/frontend/snapshot.h"
 
@@ -207,7 +208,7 @@ class TerminalFrontend final : public Frontend, public MachineObserver {
 
     Machine* m_ = nullptr;
     term::KeyDecoder decoder_;
-    term::Renderer renderer_;
+    term::Renderer renderer_{term::terminal_colour_depth()};
     ScreenBytes drawn_{};       // what the last frame was drawn from
     std::deque<uint8_t> scans_; // scan codes waiting for room in the keyboard controller
     bool too_small_ = false;

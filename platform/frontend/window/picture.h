@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontend/palette.h"
 #include "platform/machine/machine.h"
 
 namespace pc {
 
 // The 16 colours of the EGA/VGA default palette, 0x00RRGGBB.
-inline constexpr std::array<uint32_t, 16> ega_palette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
+inline constexpr std::array<uint32_t, 16> ega_palette = vga_palette;
 
 struct Picture {
     int width = 0;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/frontend/cp437.h"
+#include "platform/frontend/palette.h"
+#include "platform/frontend/terminal/colours.h"
 
 namespace pc::term {
 namespace {
@@ -109,6 +111,77 @@ TEST(Renderer, EveryGlyphAndColourReachesTheTerminal) {
         vt.write(out);
         EXPECT_EQ(compare(vt, s), "") << (blink ? "blink mode" : "bright backgrounds");
     }
+}
+
+// With more than 16 colours the terminal is given the VGA's own colours: exactly in 24 bits,
+// the nearest cube or grey entry in 256; read back from the emulator for every pair of colours.
+TEST(Renderer, TheVgaPaletteReachesTheTerminalInEveryDepth) {
+    TextScreen s;
+    for (int i = 0; i < 256; ++i)
+        s.put(i / 80, i % 80, 'x', static_cast<uint8_t>(i));
+    s.blink = false; // bit 7 brightens the background: all 16 backgrounds
+    for (const ColourDepth depth : {ColourDepth::truecolor, ColourDepth::indexed256}) {
+        Vt vt;
+        Renderer r(depth);
+        std::string out;
+        r.frame(s, out);
+        vt.write(out);
+        for (int i = 0; i < 256; ++i) {
+            const VTermScreenCell cell = vt.cell(i / 80, i % 80);
+            for (const auto& [colour, pc] :
+                 {std::pair{cell.fg, i & 15}, std::pair{cell.bg, i >> 4}}) {
+                const uint32_t want = vga_palette[static_cast<std::size_t>(pc)];
+                if (depth == ColourDepth::truecolor) {
+                    ASSERT_TRUE(VTERM_COLOR_IS_RGB(&colour)) << "attribute " << i;
+                    EXPECT_EQ(uint32_t{colour.rgb.red} << 16 | uint32_t{colour.rgb.green} << 8 |
+                                  colour.rgb.blue,
+                              want)
+                        << "attribute " << i;
+                } else {
+                    EXPECT_EQ(colour_index(colour), nearest_256(want)) << "attribute " << i;
+                }
+            }
+        }
+    }
+}
+
+// The nearest entries, worked out by hand from the cube's levels 0, 95, 135, 175, 215, 255 and
+// the greys 8, 18 ... 238.
+TEST(Renderer, NearestOf256) {
+    const std::pair<uint32_t, int> cases[] = {
+        {0x000000, 16},  {0xFFFFFF, 231}, {0x0000AA, 19},  {0xAA5500, 130},
+        {0xAAAAAA, 248}, {0x555555, 240}, {0xFF5555, 203}, {0xFFFF55, 227},
+    };
+    for (const auto& [rgb, index] : cases)
+        EXPECT_EQ(nearest_256(rgb), index) << std::hex << rgb;
+}
+
+TEST(ColourDepth, FromTheEnvironmentAndTheTerminfoEntry) {
+    struct Case {
+        const char* pc_colors;
+        const char* colorterm;
+        int colours;
+        bool rgb;
+        ColourDepth want;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 8, false, ColourDepth::ansi16},
+        {nullptr, nullptr, -1, false, ColourDepth::ansi16},
+        {nullptr, nullptr, 256, false, ColourDepth::indexed256},
+        {nullptr, "truecolor", 8, false, ColourDepth::truecolor},
+        {nullptr, "24bit", 256, false, ColourDepth::truecolor},
+        {nullptr, "yes", 256, false, ColourDepth::indexed256},
+        {nullptr, nullptr, 0x1000000, false, ColourDepth::truecolor},
+        {nullptr, nullptr, 256, true, ColourDepth::truecolor},
+        {"16", "truecolor", 0x1000000, true, ColourDepth::ansi16},
+        {"256", nullptr, 8, false, ColourDepth::indexed256},
+        {"truecolor", nullptr, -1, false, ColourDepth::truecolor},
+        {"", "truecolor", 8, false, ColourDepth::truecolor},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(choose_colour_depth(c.pc_colors, c.colorterm, c.colours, c.rgb), c.want)
+            << (c.pc_colors ? c.pc_colors : "-") << " " << (c.colorterm ? c.colorterm : "-") << " "
+            << c.colours << " " << c.rgb;
 }
 
 TEST(Renderer, ControlCodeGlyphsAreDrawnNotObeyed) {
@@ -271,7 +344,7 @@ TEST(ClosingText, RowsDownToTheCursorTrimmed) {
     s.put(1, 0, 0xC9, 0x1F); // double-line corner
     s.put(1, 1, 0xCD, 0x1F);
     s.put(5, 0, 'x', 0x07); // below the cursor: not printed
-    s.cursor_row = 2; // on a blank row, after a closing CR LF: no empty line below the text
+    s.cursor_row = 2;       // on a blank row, after a closing CR LF: no empty line below the text
     EXPECT_EQ(closing_text(s), "C:\\>dir\n\xe2\x95\x94\xe2\x95\x90\n");
     s.put(2, 3, 'y', 0x07); // text on the cursor's row stays
     EXPECT_EQ(closing_text(s), "C:\\>dir\n\xe2\x95\x94\xe2\x95\x90\n   y\n");

@@ -3,6 +3,9 @@
 # keys as a person would and reads the screen back.
 set -u
 probe=$1
+# The terminal's 16 colours unless a check asks for more.
+export PC_COLORS=16
+unset COLORTERM
 # Each run gets a tmux server of its own: a server being killed must not take the next one along.
 run=0
 sock="pc-term-test-$$-0"
@@ -49,6 +52,23 @@ t send-keys -t s q
 wait_for "status 0"
 # The last screen stays on the normal screen, down to the cursor row.
 wait_for "probe done"
+
+# Light red (VGA FF5555) as the terminal can show it: 24-bit when COLORTERM says so or
+# PC_COLORS asks, else the nearest of the 256-colour cube.
+for colours in "PC_COLORS=truecolor;38;2;255;85;85" "COLORTERM=truecolor PC_COLORS=;38;2;255;85;85" \
+    "PC_COLORS=256;38;5;203"; do
+    setting=${colours%%;*}
+    sgr=${colours#*;}
+    cleanup
+    run=$((run + 1))
+    sock="pc-term-test-$$-$run"
+    t new-session -d -s s -x 80 -y 25 "env $setting \"$probe\"; sleep 60"
+    wait_for "Terminal probe"
+    if ! t capture-pane -t s -p -e | grep -qF $'\e['"${sgr}mblink"; then
+        echo "FAIL: with $setting light red is not drawn as SGR $sgr"
+        failures=$((failures + 1))
+    fi
+done
 
 # Ctrl+\ ends the run at once with status 130, the terminal given back.
 start 80 25
