@@ -220,6 +220,33 @@ TEST_F(Grid, TheStrokedFontFitsTheGridAt350Lines) {
     EXPECT_EQ(vga_height, 8);
 }
 
+TEST_F(Grid, SetSizeMeetsTheTargetsOfOtherGrids) {
+    struct Case {
+        const char* mode;
+        int16_t columns, rows;
+        int width, height; // of "M" and of a text row
+    };
+    static const Case cases[] = {
+        {"VGAHI", 80, 25, 8, 16},  // the natural height, a narrower M
+        {"VGAHI", 40, 25, 16, 16}, //
+        {"EGAHI", 80, 43, 8, 5},   // 350 / 43 = 8 lines a row
+        {"EGAHI", 20, 5, 32, 67},  //
+    };
+    for (const Case& c : cases) {
+        static int width, height;
+        static const Case* now;
+        now = &c;
+        in_mode(c.mode, [] {
+            gfx::settextstyle(gfx::SANS_SERIF_FONT, gfx::HORIZ_DIR, gfx::USER_CHAR_SIZE);
+            set_size(now->columns, now->rows);
+            width = gfx::textwidth("M");
+            height = gfx::textheight("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        });
+        EXPECT_EQ(width, c.width) << c.mode << " " << c.columns << " x " << c.rows;
+        EXPECT_EQ(height, c.height) << c.mode << " " << c.columns << " x " << c.rows;
+    }
+}
+
 TEST_F(Grid, AGridWithoutColumnsOrRowsLeavesTheFont) {
     static std::vector<std::pair<int, int>> sizes;
     sizes.clear();
