@@ -45,6 +45,12 @@ struct SavedTerminal {
     std::atomic<bool> active{false};
     std::atomic<bool> resized{false};
     std::atomic<Machine*> machine{nullptr}; // whose last screen a signal leaves on the terminal
+    // A terminal smaller than the PC screen is asked to grow (CSI 8 ; rows ; cols t, which
+    // xterm and others honour) and given its size back when it is restored.
+    std::array<char, 32> grow{};
+    std::array<char, 32> shrink{};
+    std::size_t grow_len = 0;
+    std::size_t shrink_len = 0;
 };
 SavedTerminal saved;
 
@@ -67,6 +73,7 @@ void write_all(const std::string& s) {
 void restore_terminal() {
     if (!saved.active.exchange(false)) return;
     write_all(leave_sequence, sizeof leave_sequence - 1);
+    write_all(saved.shrink.data(), saved.shrink_len);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.settings);
 }
 
@@ -112,6 +119,7 @@ extern "C" void on_stop(int sig) {
         saved.active.store(true);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved.raw);
         write_all(enter_sequence, sizeof enter_sequence - 1);
+        write_all(saved.grow.data(), saved.grow_len);
         saved.resized.store(true); // the next frame draws every cell
         if (Machine* m = saved.machine.load()) m->clock.wake();
     }
@@ -246,9 +254,22 @@ bool TerminalFrontend::attach(Machine& m) {
     saved.raw = raw;
     static const bool at_exit_registered = std::atexit(restore_at_exit) == 0;
     (void)at_exit_registered;
+    saved.grow_len = saved.shrink_len = 0;
+    int cols = 0;
+    int rows = 0;
+    if (terminal_size(cols, rows) && (cols < term::screen_cols || rows < term::screen_rows)) {
+        const auto format = [](std::array<char, 32>& out, int r, int c) {
+            const int n = std::snprintf(out.data(), out.size(), "\x1b[8;%d;%dt", r, c);
+            return n > 0 ? static_cast<std::size_t>(n) : 0;
+        };
+        saved.grow_len = format(saved.grow, std::max(rows, term::screen_rows),
+                                std::max(cols, term::screen_cols));
+        saved.shrink_len = format(saved.shrink, rows, cols);
+    }
     saved.active.store(true);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     write_all(enter_sequence, sizeof enter_sequence - 1);
+    write_all(saved.grow.data(), saved.grow_len);
 
     m_ = &m;
     saved.machine.store(&m);

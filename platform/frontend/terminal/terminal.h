@@ -14,7 +14,9 @@
 // The terminal is given back as it was at detach, at Ctrl+\ (the run ends with status 130), at
 // every signal that ends the process and at process exit; then the last screen's rows down to
 // the cursor row are printed on the normal screen. SIGTSTP gives it back and stops; continued,
-// the front end takes the terminal again and draws the whole screen. A terminal smaller than 80 x 25 shows a message until it grows.
+// the front end takes the terminal again and draws the whole screen. A terminal smaller than
+// 80 x 25 is asked to grow to it (CSI 8;25;80 t) and given its size back at the end; while it
+// stays smaller it shows a message until it grows.
 // A graphics mode ends the run with status 125 and a message naming the front ends that show it.
 //
 // Errors: create returns nullptr when standard input or output is not a terminal (with a message

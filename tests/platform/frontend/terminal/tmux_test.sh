@@ -133,6 +133,24 @@ start 80 25 graphics
 wait_for "PC_DISPLAY=window or PC_DISPLAY=headless"
 wait_for "status 125"
 
+# A terminal of 80 x 24 is asked for 80 x 25 and given its size back at the end (tmux keeps
+# its size, so the message shows meanwhile).
+cleanup
+run=$((run + 1))
+sock="pc-term-test-$$-$run"
+out="/tmp/pc-term-test-$$-resize.out"
+rm -f "$out"
+t new-session -d -s s -x 80 -y 24 "sh -c 'sleep 0.5; \"$probe\"; echo status \$?; sleep 60'"
+t pipe-pane -o -t s "cat > $out"
+wait_for "the PC screen needs 80 x 25"
+t send-keys -t s q
+wait_for "status 0"
+if ! grep -qF $'\e[8;25;80t' "$out" || ! grep -qF $'\e[8;24;80t' "$out"; then
+    echo "FAIL: 80 x 24: no CSI 8;25;80 t at start and CSI 8;24;80 t at the end"
+    failures=$((failures + 1))
+fi
+rm -f "$out"
+
 # A terminal too small gets a message; the screen comes back when it grows.
 start 60 20
 wait_for "the PC screen needs 80 x 25"
