@@ -188,6 +188,47 @@ TEST_F(Picsnap, ADumpIsTheScreensImageByteForByteInBothModes) {
     }
 }
 
+// The dump does not look at the screen: it takes the rows it was installed for from the planes,
+// whatever mode is shown, and leaves a text screen as it was.
+TEST_F(Picsnap, ADumpTakesItsRowsFromThePlanesWhateverTheMode) {
+    struct Case {
+        const char* arg;
+        uint8_t mode;
+        uint16_t rows;
+    };
+    for (const Case c : {Case{"350", 0x12, 350}, Case{"480", 0x10, 480}, Case{"480", 0x03, 480}}) {
+        SCOPED_TRACE(testing::Message() << c.arg << " in mode " << int{c.mode});
+        TearDown();
+        SetUp();
+        ASSERT_EQ(picsnap({c.arg}).outcome, pc::RunOutcome::resident);
+        std::string expected;
+        std::vector<uint8_t> text_before, text_after;
+        run([&] {
+            set_mode(c.mode);
+            crt::puts("the foreground's text");
+            // Below a 350-line screen too, so the rows beyond it are seen to come from there.
+            for (int p = 0; p < 4; ++p)
+                for (uint32_t i = 0; i < 480 * 80u; ++i)
+                    m.vga.plane(p)[i] = static_cast<uint8_t>(i * 13 + i / 80 + p * 71);
+            for (uint16_t i = 0; i < 4000; ++i)
+                text_before.push_back(m.mem.read8(pc::FarPtr{0xB800, i}));
+            hot_key();
+            for (uint16_t i = 0; i < 4000; ++i)
+                text_after.push_back(m.mem.read8(pc::FarPtr{0xB800, i}));
+            return 0;
+        });
+        expected = {'\x50', '\0', static_cast<char>(c.rows & 0xFF), static_cast<char>(c.rows >> 8)};
+        for (uint32_t r = 0; r < c.rows; ++r)
+            for (int p = 0; p < 4; ++p)
+                for (uint32_t i = 0; i < 80; ++i)
+                    expected.push_back(static_cast<char>(m.vga.plane(p)[r * 80 + i]));
+        const std::string dump = file("picdump.0");
+        EXPECT_EQ(dump.size(), 4u + 320u * c.rows);
+        EXPECT_TRUE(dump == expected);
+        EXPECT_EQ(text_after, text_before);
+    }
+}
+
 TEST_F(Picsnap, DumpsAreNumberedAndTheNumberStopsAtOneThousand) {
     ASSERT_EQ(picsnap({"350"}).outcome, pc::RunOutcome::resident);
     run([&] {
