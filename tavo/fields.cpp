@@ -1,4 +1,4 @@
-// Data entry fields for dates, longs, doubles and toggles, and the form driver.
+// Data entry fields for dates, longs, doubles and toggles.
 #include "fields.h"
 
 #include <array>
@@ -8,7 +8,6 @@
 
 #include "format.h"
 #include "help.h"
-#include "textedit.h"
 #include "video.h"
 
 int16_t tv_field_attr = 0x0C;
@@ -368,30 +367,6 @@ int16_t enter_toggle(tv_toggle_def* toggle, const char* const* options, tv_exit_
     }
 }
 
-// One field of a form, run by its type's function.
-int16_t run_form_field(tv_field_def& f, tv_exit_keys keys, bool& ran) {
-    switch (f.type) {
-    case TV_FIELD_DOUBLE:
-        return enter_double(f.dvalue, f.row, f.col, f.digits, f.decimals, keys, f.help, ran);
-    case TV_FIELD_LONG: return enter_long(f.lvalue, f.row, f.col, f.width, keys, f.help, ran);
-    case TV_FIELD_DATE: return enter_date(f.str, f.row, f.col, keys, f.help, ran);
-    case TV_FIELD_TOGGLE: {
-        tv_toggle_def toggle{f.row, f.col, f.width, f.count, f.current};
-        const int16_t result = enter_toggle(&toggle, f.options, keys, f.help, ran);
-        f.current = toggle.current;
-        return result;
-    }
-    case TV_FIELD_TEXT:
-    case TV_FIELD_STRING: {
-        const int16_t lines = f.type == TV_FIELD_TEXT ? f.count : 1;
-        ran = f.str != nullptr && f.width >= 1 && f.width <= TV_TEXT_MAX_WIDTH && lines >= 1;
-        if (!ran) return 0;
-        return tv_enter_text(f.str, f.width, lines, f.row, f.col, keys, f.help);
-    }
-    default: ran = false; return 0;
-    }
-}
-
 } // namespace
 
 int16_t tv_enter_date(char* date, int16_t row, int16_t col, tv_exit_keys keys, int16_t help) {
@@ -417,30 +392,19 @@ int16_t tv_enter_toggle(tv_toggle_def* toggle, const char* const* options, tv_ex
     return enter_toggle(toggle, options, keys, help, ran);
 }
 
-int16_t tv_form(tv_field_def* fields, int16_t count, int16_t* current, tv_exit_keys keys) {
-    if (fields == nullptr || current == nullptr || count <= 0 || *current < 0 || *current >= count)
-        return 0;
-    keys.up = 1;
-    keys.down = 1;
-    int16_t refused_in_a_row = 0;
-    for (;;) {
-        bool ran = false;
-        tv_form_active = 1;
-        const int16_t result = run_form_field(fields[*current], keys, ran);
-        tv_form_active = 0;
-        if (ran) {
-            refused_in_a_row = 0;
-        } else if (++refused_in_a_row >= count) {
-            return 0; // no field can run: nothing would ever read a key
-        }
-        if (result == TV_ESC) return TV_ESC;
-        if (result == 0 || result == -2) {
-            *current = static_cast<int16_t>(*current + 1 >= count ? 0 : *current + 1);
-        } else if (result == -1) {
-            *current = static_cast<int16_t>(*current == 0 ? count - 1 : *current - 1);
-        } else {
-            return result;
-        }
+int16_t tv_run_entry_field(tv_field_def& f, tv_exit_keys keys, bool& ran) {
+    switch (f.type) {
+    case TV_FIELD_DOUBLE:
+        return enter_double(f.dvalue, f.row, f.col, f.digits, f.decimals, keys, f.help, ran);
+    case TV_FIELD_LONG: return enter_long(f.lvalue, f.row, f.col, f.width, keys, f.help, ran);
+    case TV_FIELD_DATE: return enter_date(f.str, f.row, f.col, keys, f.help, ran);
+    case TV_FIELD_TOGGLE: {
+        tv_toggle_def toggle{f.row, f.col, f.width, f.count, f.current};
+        const int16_t result = enter_toggle(&toggle, f.options, keys, f.help, ran);
+        f.current = toggle.current;
+        return result;
+    }
+    default: ran = false; return 0;
     }
 }
 
@@ -457,14 +421,4 @@ char* tv_fill_string(char* out, int16_t ch, int16_t n) {
     std::memset(out, tv_low_byte(ch), static_cast<std::size_t>(n));
     out[n] = '\0';
     return out + n;
-}
-
-void tv_color_cells(int16_t row, int16_t col, int16_t n, int16_t attr) {
-    if (!tv_row_ok(row)) return;
-    uint8_t* cells = tv_screen_cells();
-    if (cells == nullptr) return;
-    for (int16_t k = 0; k < n; ++k) {
-        const auto c = static_cast<int16_t>(col + k);
-        if (tv_col_ok(c)) cells[tv_cell_offset(row, c) + 1] = tv_low_byte(attr);
-    }
 }

@@ -1,5 +1,5 @@
-// TAVO data entry fields for dates, numbers and choices, and the form driver that runs a table of
-// fields (these and the string and text fields of textedit.h) as one screen.
+// TAVO data entry fields for dates, numbers and choices, and the table of fields that the form
+// driver (forms.h) runs as one screen.
 //
 // A field edits its value in place on the screen, in tv_field_attr while active and in
 // tv_field_done_attr once left. The date, long and double fields edit a local image of the
@@ -83,13 +83,6 @@ int16_t tv_enter_double(double* value, int16_t row, int16_t col, int16_t digits,
 int16_t tv_enter_toggle(tv_toggle_def* toggle, const char* const* options, tv_exit_keys keys,
                         int16_t help);
 
-// Runs fields[*current] and the others as one screen, with Up and Down forced into the set:
-// ENTER, Down and the next-field key go to the next field, Up and the previous-field key to the
-// one before, wrapping at both ends; ESC returns TV_ESC; any other result ends the form with
-// *current on the field that gave it. A field of an unknown type or with rejected arguments is
-// passed over; when every field is, or count or *current is out of range, the result is 0.
-int16_t tv_form(tv_field_def* fields, int16_t count, int16_t* current, tv_exit_keys keys);
-
 // digits (0-12) blanks, a point, decimals (0-6) blanks and a zero; 0 when out of range.
 int16_t tv_double_template(char* out, int16_t digits, int16_t decimals);
 // n copies of ch and a zero; returns the zero's address.
@@ -98,8 +91,9 @@ char* tv_fill_string(char* out, int16_t ch, int16_t n);
 // ---------------------------------------------------------------------------------------------
 // Shared by the library's modules.
 
-// The attribute bytes of n cells from (row, col) on; cells off the screen are passed over.
-void tv_color_cells(int16_t row, int16_t col, int16_t n, int16_t attr);
+// Runs a date, long, double or toggle field of a form by its type's function; ran is false
+// (and the result 0) when the type is another or the arguments are rejected.
+int16_t tv_run_entry_field(tv_field_def& f, tv_exit_keys keys, bool& ran);
 
 // Back to the state at program start.
 void tv_reset_fields();

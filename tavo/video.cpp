@@ -168,3 +168,13 @@ void tv_delay(int16_t hundredths) {
     for (int32_t i = 0; i < calls; ++i)
         crt::time();
 }
+
+void tv_color_cells(int16_t row, int16_t col, int16_t n, int16_t attr) {
+    if (!tv_row_ok(row)) return;
+    uint8_t* cells = tv_screen_cells();
+    if (cells == nullptr) return;
+    for (int16_t k = 0; k < n; ++k) {
+        const auto c = static_cast<int16_t>(col + k);
+        if (tv_col_ok(c)) cells[tv_cell_offset(row, c) + 1] = tv_low_byte(attr);
+    }
+}

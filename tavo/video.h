@@ -85,5 +85,8 @@ constexpr std::size_t tv_cell_offset(int16_t row, int16_t col) {
     return static_cast<std::size_t>(row) * 160 + static_cast<std::size_t>(col) * 2;
 }
 
+// The attribute bytes of n cells from (row, col) on; cells off the screen are passed over.
+void tv_color_cells(int16_t row, int16_t col, int16_t n, int16_t attr);
+
 // Back to the state at program start (video pointer null, delay count 13).
 void tv_reset_video();

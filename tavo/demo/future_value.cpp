@@ -8,6 +8,7 @@
 
 #include "tavo/boxes.h"
 #include "tavo/fields.h"
+#include "tavo/forms.h"
 #include "tavo/format.h"
 #include "tavo/keyboard.h"
 #include "tavo/video.h"
