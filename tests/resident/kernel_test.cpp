@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "kernel_fixture.h"
 #include "platform/crt/crt.h"
@@ -413,6 +415,50 @@ TEST_F(Kernel, TheForegroundFindsItsPspDtaExtendedErrorAndVectorsAsTheyWere) {
     EXPECT_NE(inside.int1b, before.int1b);
     EXPECT_NE(inside.int24, before.int24);
     EXPECT_NE(inside.xerr[0], 3);
+}
+
+// The DOS calls a hook in front of DOS sees, as function (and the vector for 25h and 35h); the
+// version queries left out.
+std::vector<std::string> dos_calls;
+pc::FarPtr dos_before;
+void dos_watch(pc::Regs& r) {
+    char call[16];
+    if (r.ah() == 0x25 || r.ah() == 0x35)
+        std::snprintf(call, sizeof call, "%02X %02X", r.ah(), r.al());
+    else if (r.ah() == 0x5D)
+        std::snprintf(call, sizeof call, "5D%02X", r.al());
+    else
+        std::snprintf(call, sizeof call, "%02X", r.ah());
+    if (r.ah() != 0x30) dos_calls.emplace_back(call);
+    (void)crt::chain_interrupt(dos_before, r);
+    crt::set_interrupt_return(pc::ReturnKind::retf2);
+}
+
+TEST_F(Kernel, TheSwitchesExchangeVectorsDtaPspAndExtendedErrorInTheirOrder) {
+    static std::size_t at_wake = 0;
+    at_wake = 0;
+    ASSERT_EQ(install(on_hot_key([&](int) { at_wake = dos_calls.size(); })).outcome,
+              pc::RunOutcome::resident);
+    std::vector<std::string> seen;
+    run([&] {
+        dos_before = crt::getvect(0x21);
+        crt::setvect(0x21, crt::handler_address(dos_watch, "test DOS watch"));
+        dos_calls.clear();
+        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        wait_ticks(3);
+        seen = dos_calls;
+        crt::setvect(0x21, dos_before);
+        return 0;
+    });
+    ASSERT_EQ(results(), std::vector<int>{3});
+    const std::vector<std::string> in{"35 24", "35 1B", "35 23", "25 24", "25 1B", "25 23",
+                                      "2F",    "1A",    "62",    "50",    "59",    "5D0A"};
+    const std::vector<std::string> out{"50", "1A", "25 24", "25 1B", "25 23", "59", "5D0A"};
+    ASSERT_EQ(at_wake, in.size());
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + static_cast<long>(in.size())),
+              in);
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<long>(in.size()), seen.end()),
+              out);
 }
 
 TEST_F(Kernel, CtrlBreakAndCtrlCWhileSwitchedInOnlySetTheBreakFlag) {
