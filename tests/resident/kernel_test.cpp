@@ -461,6 +461,73 @@ TEST_F(Kernel, TheSwitchesExchangeVectorsDtaPspAndExtendedErrorInTheirOrder) {
               out);
 }
 
+// What the critical-error byte held when DOS was asked to set (50h) or get (51h, 62h) the PSP.
+std::vector<std::pair<uint8_t, uint8_t>> psp_calls; // function, critical-error byte
+pc::FarPtr crit_byte;
+void psp_watch(pc::Regs& r) {
+    if (r.ah() == 0x50 || r.ah() == 0x51 || r.ah() == 0x62)
+        psp_calls.emplace_back(r.ah(), pc::machine().mem.read8(crit_byte));
+    (void)crt::chain_interrupt(dos_before, r);
+    crt::set_interrupt_return(pc::ReturnKind::retf2);
+}
+
+TEST_F(Kernel, ThePspIsSwitchedWithTheCriticalErrorByteRaisedAroundEachDosVersionsCalls) {
+    struct Case {
+        pc::dos::DosVersion version;
+        std::vector<std::pair<uint8_t, uint8_t>> in, out; // the calls of one switch each way
+    };
+    const std::vector<Case> cases{
+        {{2, 11}, {{0x51, 0xFF}, {0x50, 0xFF}}, {{0x50, 0xFF}}},
+        {{3, 0}, {{0x62, 0x00}, {0x50, 0xFF}}, {{0x50, 0xFF}}},
+        {{5, 0}, {{0x62, 0x00}, {0x50, 0xFF}}, {{0x50, 0xFF}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.version.major} << "." << int{c.version.minor});
+        TearDown();
+        boot(c.version);
+        crit_byte = dos->critical_error_address();
+        static uint16_t inside_psp = 0;
+        ASSERT_EQ(install(on_hot_key([&](int) {
+                      crt::Regs r;
+                      r.ah() = 0x51;
+                      crt::intdos(r);
+                      inside_psp = r.bx;
+                  })).outcome,
+                  pc::RunOutcome::resident);
+        uint16_t psp_before = 0, psp_after = 0;
+        std::vector<std::pair<uint8_t, uint8_t>> first;
+        run([&] {
+            crt::Regs r;
+            r.ah() = 0x51;
+            crt::intdos(r);
+            psp_before = r.bx;
+            dos_before = crt::getvect(0x21);
+            crt::setvect(0x21, crt::handler_address(psp_watch, "test PSP watch"));
+            psp_calls.clear();
+            for (int press = 0; press < 2; ++press) {
+                feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+                wait_ticks(3);
+                if (press == 0) first = psp_calls;
+            }
+            crt::setvect(0x21, dos_before);
+            r.ah() = 0x51;
+            crt::intdos(r);
+            psp_after = r.bx;
+            return 0;
+        });
+        // The byte is put back each time: the second press pops up too.
+        EXPECT_EQ(results(), (std::vector<int>{3, 3}));
+        EXPECT_EQ(m.mem.read8(crit_byte), 0);
+        EXPECT_EQ(inside_psp, resident_psp());
+        EXPECT_EQ(psp_after, psp_before);
+        std::vector<std::pair<uint8_t, uint8_t>> expected = c.in;
+        // The application's own 51h, made with the byte at 0.
+        expected.emplace_back(0x51, 0x00);
+        expected.insert(expected.end(), c.out.begin(), c.out.end());
+        EXPECT_EQ(first, expected);
+    }
+}
+
 TEST_F(Kernel, CtrlBreakAndCtrlCWhileSwitchedInOnlySetTheBreakFlag) {
     static bool went_on = false;
     ASSERT_EQ(install(on_hot_key([&](int) {
