@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,53 +94,62 @@ int main(int argc, char** argv) {
     ::close(wrk);
     ::unlink(work.c_str());
 
-    // The wide structogram file: a control byte, the rows, a control byte.
-    std::string row(line_width, ' ');
-    row[line_width - 2] = '\r';
-    row[line_width - 1] = '\n';
-    const int kvd = open_new(out, O_RDWR);
-    {
-        std::string block = "\x0f";
-        for (long r = 0; r < rows; ++r) {
-            block += row;
-            if (block.size() >= buffer_size) {
-                write_all(kvd, block.data(), block.size());
-                block.clear();
-            }
-        }
-        block += "\x12";
-        write_all(kvd, block.data(), block.size());
+    // The wide structogram file: a control byte, the rows, a control byte, the rows going out
+    // in blocks of as many as fit the buffer.
+    const std::size_t rows_per_block = std::max<std::size_t>(1, buffer_size / line_width);
+    std::vector<char> block(rows_per_block * line_width, ' ');
+    for (std::size_t r = 0; r < rows_per_block; ++r) {
+        block[r * line_width + line_width - 2] = '\r';
+        block[r * line_width + line_width - 1] = '\n';
     }
+    const int kvd = open_new(out, O_RDWR);
+    write_all(kvd, "\x0f", 1);
+    for (long left = rows; left > 0;) {
+        const auto n = std::min<std::size_t>(rows_per_block, static_cast<std::size_t>(left));
+        write_all(kvd, block.data(), n * line_width);
+        left -= static_cast<long>(n);
+    }
+    write_all(kvd, "\x12", 1);
     if (pages < 2 || pages > 10) return ::close(kvd) == 0 ? 0 : 1;
 
-    // The rows cut into page files.
+    // The rows read back in the same blocks and cut into page files, through a buffer each.
     std::vector<int> page_fds;
-    std::vector<std::string> page_buffers(static_cast<std::size_t>(pages));
-    for (int i = 0; i < pages; ++i)
+    std::vector<std::vector<char>> page_buffers(static_cast<std::size_t>(pages));
+    std::vector<std::size_t> page_used(static_cast<std::size_t>(pages), 0);
+    constexpr std::size_t page_buffer_size = 64 * 1024;
+    for (int i = 0; i < pages; ++i) {
         page_fds.push_back(open_new(out + ".k0" + std::to_string(i), O_RDWR));
-    if (::lseek(kvd, 0, SEEK_SET) < 0) fail("lseek");
-    std::string pending;
+        page_buffers[static_cast<std::size_t>(i)].resize(page_buffer_size);
+    }
     const auto cols = static_cast<std::size_t>(page_cols);
-    read_all(kvd, buffer, [&](const char* data, std::size_t n) {
-        pending.append(data, n);
-        std::size_t pos = pending.empty() || pending[0] != '\x0f' ? 0 : 1;
-        for (; pos + line_width <= pending.size(); pos += line_width) {
+    off_t at = 1;
+    for (long left = rows; left > 0;) {
+        const auto n = std::min<std::size_t>(rows_per_block, static_cast<std::size_t>(left));
+        if (::pread(kvd, block.data(), n * line_width, at) != static_cast<ssize_t>(n * line_width))
+            fail("read");
+        at += static_cast<off_t>(n * line_width);
+        left -= static_cast<long>(n);
+        for (std::size_t r = 0; r < n; ++r) {
+            const char* row = block.data() + r * line_width;
             for (int i = 0; i < pages; ++i) {
-                std::string& b = page_buffers[static_cast<std::size_t>(i)];
+                const auto k = static_cast<std::size_t>(i);
+                std::vector<char>& b = page_buffers[k];
+                std::size_t& used = page_used[k];
                 const std::size_t take = i + 1 < pages ? cols : cols - 2;
-                b.append(pending, pos + static_cast<std::size_t>(i) * cols, take);
-                b += "\r\n";
-                if (b.size() >= 64 * 1024) {
-                    write_all(page_fds[static_cast<std::size_t>(i)], b.data(), b.size());
-                    b.clear();
+                if (used + take + 2 > b.size()) {
+                    write_all(page_fds[k], b.data(), used);
+                    used = 0;
                 }
+                std::memcpy(b.data() + used, row + k * cols, take);
+                used += take;
+                b[used++] = '\r';
+                b[used++] = '\n';
             }
         }
-        pending.erase(0, pos);
-    });
+    }
     for (int i = 0; i < pages; ++i) {
-        const std::string& b = page_buffers[static_cast<std::size_t>(i)];
-        write_all(page_fds[static_cast<std::size_t>(i)], b.data(), b.size());
+        const auto k = static_cast<std::size_t>(i);
+        write_all(page_fds[k], page_buffers[k].data(), page_used[k]);
     }
 
     // The page files over the structogram file, each after a form feed.

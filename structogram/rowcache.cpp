@@ -26,13 +26,14 @@ void row_cache::open(int fd, int32_t base, int line_width, std::size_t budget_by
     first_ = 1;
     head_ = 0;
     io_calls_ = 0;
-    ring_.assign(static_cast<std::size_t>(capacity_) * lw, ' ');
+    // Every row is written whole before it is read, so the window needs no initial contents.
+    ring_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity_) * lw);
 }
 
 char* row_cache::slot(int32_t r) {
     int32_t i = head_ + (r - first_);
     if (i >= capacity_) i -= capacity_;
-    return ring_.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(line_width_);
+    return ring_.get() + static_cast<std::size_t>(i) * static_cast<std::size_t>(line_width_);
 }
 
 void row_cache::write_at(int64_t pos, const char* bytes, std::size_t n) {
@@ -59,7 +60,7 @@ void row_cache::write_oldest(int32_t n) {
     const int32_t first_run = std::min(n, capacity_ - head_);
     write_at(row_pos(first_), slot(first_), static_cast<std::size_t>(first_run) * lw);
     if (n > first_run)
-        write_at(row_pos(first_ + first_run), ring_.data(),
+        write_at(row_pos(first_ + first_run), ring_.get(),
                  static_cast<std::size_t>(n - first_run) * lw);
     first_ += n;
     head_ += n;

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace kvad {
 
@@ -48,7 +48,7 @@ class row_cache {
     int32_t first_ = 1;    // the oldest row in the window; the rows before it are in the file
     int32_t head_ = 0;     // the ring slot of row first_
     long io_calls_ = 0;
-    std::vector<char> ring_;
+    std::unique_ptr<char[]> ring_;
 };
 
 } // namespace kvad

@@ -67,6 +67,7 @@ bool next_line_at_line_end(bool emitted) {
 struct candidates {
     uint8_t count = 0;
     std::array<uint8_t, search_list_len> index{};
+    std::array<uint8_t, search_list_len> name_len{};
 };
 using candidate_table = std::array<candidates, 256>;
 
@@ -75,6 +76,7 @@ candidate_table make_candidates() {
     for (std::size_t i = 0; i < search_list.size(); ++i) {
         const auto first = static_cast<unsigned char>(search_list[i]->name[0]);
         candidates& c = t[first];
+        c.name_len[c.count] = static_cast<uint8_t>(std::strlen(search_list[i]->name));
         c.index[c.count++] = static_cast<uint8_t>(i);
     }
     return t;
@@ -297,8 +299,9 @@ bool is_keyword(int pos, int len) {
     const char* p = &line_buffer[static_cast<std::size_t>(pos)];
     const candidates& list = candidates_of_byte()[static_cast<unsigned char>(*p)];
     for (int k = 0; k < list.count; ++k) {
-        const char* name = search_list[list.index[static_cast<std::size_t>(k)]]->name;
-        if (std::strncmp(name, p, static_cast<std::size_t>(len)) == 0 && name[len] == '\0')
+        const auto i = static_cast<std::size_t>(k);
+        if (list.name_len[i] == len &&
+            std::memcmp(search_list[list.index[i]]->name, p, static_cast<std::size_t>(len)) == 0)
             return true;
     }
     return false;

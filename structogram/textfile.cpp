@@ -35,6 +35,9 @@ bool TextFile::read_line(char* buffer, int size) {
             in_len_ = std::fread(in_.data(), 1, in_.size(), file_);
             in_pos_ = 0;
             if (in_len_ == 0) break;
+            // Most sources have neither: their lines are then copied as they stand.
+            in_plain_ = std::memchr(in_.data(), '\r', in_len_) == nullptr &&
+                        std::memchr(in_.data(), ctrl_z, in_len_) == nullptr;
         }
         // The span up to the next newline (or as much as fits) is copied in runs between CRs;
         // a Ctrl-Z ends the file.
@@ -42,6 +45,13 @@ bool TextFile::read_line(char* buffer, int size) {
         std::size_t span = std::min(in_len_ - in_pos_, limit - n);
         const void* nl = std::memchr(p, '\n', span);
         if (nl != nullptr) span = static_cast<std::size_t>(static_cast<const char*>(nl) - p) + 1;
+        if (in_plain_) {
+            std::memcpy(buffer + n, p, span);
+            n += span;
+            in_pos_ += span;
+            if (nl != nullptr) break;
+            continue;
+        }
         const void* eof = std::memchr(p, ctrl_z, span);
         if (eof != nullptr) span = static_cast<std::size_t>(static_cast<const char*>(eof) - p);
         for (std::size_t k = 0; k < span;) {

@@ -61,6 +61,7 @@ class TextFile {
     std::vector<char> in_;
     std::size_t in_pos_ = 0;
     std::size_t in_len_ = 0;
+    bool in_plain_ = false; // the buffer holds no CR and no Ctrl-Z byte
 };
 
 } // namespace kvad
