@@ -28,10 +28,11 @@ fi
 out=bench/out
 mkdir -p "$out"
 
-# Best of three runs: "seconds peak_kib".
-best_of_3() {
+# The best of BENCH_RUNS runs (3 unless set): "seconds peak_kib".
+runs=${BENCH_RUNS:-3}
+best_of() {
     local best="" t m
-    for _ in 1 2 3; do
+    for _ in $(seq "$runs"); do
         read -r t m < <("$bin/bench/kvad_bench_measure" "$@")
         if [ -z "$best" ] || awk -v a="$t" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best="$t $m"; fi
     done
@@ -50,16 +51,16 @@ for size in 5 50; do
         [ -f "$src" ] || "$bin/bench/kvad_bench_gen" "$src" $((size * 1024 * 1024)) "$pages"
         kvd="${src%.c}.kvd"
         wrk="${src%.c}.wrk"
-        read -r kt km < <(best_of_3 "$bin/structogram/kvad" "$src" -v)
+        read -r kt km < <(best_of "$bin/structogram/kvad" "$src" -v)
         "$bin/structogram/kvad" "$src" -v -w >/dev/null
         # Rows of the structogram: the lines of its file, over the pages.
         rows=$(($(tr -cd '\n' <"$kvd" | wc -c) / pages))
         work_bytes=$(stat -c %s "$wrk")
-        read -r rt _ < <(best_of_3 "$bin/bench/kvad_bench_render" "$wrk" "$out/render.kvd")
+        read -r rt _ < <(best_of "$bin/bench/kvad_bench_render" "$wrk" "$out/render.kvd")
         rm -f "$wrk" "$out/render.kvd"
-        read -r ut _ < <(best_of_3 "$bin/bench/kvad_bench_copy" "$kvd" "$out/copy.kvd")
+        read -r ut _ < <(best_of "$bin/bench/kvad_bench_copy" "$kvd" "$out/copy.kvd")
         rm -f "$out/copy.kvd"
-        read -r ft _ < <(best_of_3 "$bin/bench/kvad_bench_io" "$src" "$work_bytes" "$rows" "$pages" 162 "$out/floor.kvd")
+        read -r ft _ < <(best_of "$bin/bench/kvad_bench_io" "$src" "$work_bytes" "$rows" "$pages" 162 "$out/floor.kvd")
         rm -f "$out/floor.kvd"
         mb=$(awk -v b="$(stat -c %s "$kvd")" 'BEGIN { printf "%.1f", b / 1048576 }')
         xcopy=$(ratio "$kt" "$ut")
@@ -77,7 +78,7 @@ for size in 5 50; do
 done
 deep="$out/deep_1000000.c"
 [ -f "$deep" ] || { head -c 1000000 /dev/zero | tr '\0' '{'; head -c 1000000 /dev/zero | tr '\0' '}'; } >"$deep"
-read -r dt dm < <(best_of_3 "$bin/structogram/kvad" "$deep" -v)
+read -r dt dm < <(best_of "$bin/structogram/kvad" "$deep" -v)
 echo "1,000,000 nested braces: kvad ${dt} s, peak $(awk -v m="$dm" 'BEGIN { printf "%.1f", m / 1024 }') MiB"
 if [ "$fail" -eq 0 ]; then
     echo "targets met (1 page under 2x the copy, 2 to 10 pages at most 1.5x the floor, under 16 MiB)"

@@ -11,7 +11,7 @@
 namespace kvad {
 
 // Called with the source and the work file open and run_status 0. Leaves run_status at 4 when a
-// structure was still open at the end of the source; out of memory it ends the program.
+// structure was still open at the end of the source; out of memory it stops the run (messages.h).
 void cssrcaly();
 
 // Whether the next token decides whether an if goes on with an else (a then part is complete).

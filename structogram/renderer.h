@@ -8,6 +8,7 @@ namespace kvad {
 
 // Called with work_fd open for reading and writing and output_fd (a host descriptor) open for
 // writing. Leaves content_width, pages and line_width (layout.h) for the driver and split_pages.
+// A failure stops the run (messages.h).
 void cscrenas(int output_fd);
 
 // Memory for the rows kept between the renderer and the output file (default 4 MiB; reset puts

@@ -2,7 +2,7 @@
 // written when a structure opens and rewritten in place when it closes, part and end records.
 // Records are collected in a bounded append buffer and go to the file in large writes; a structure
 // record rewritten while it is still in the buffer is patched there. Every failure prints its
-// error line and ends the program with exit code 255.
+// error line and stops the run with exit code 255 (messages.h); nothing is written after it.
 #pragma once
 
 #include <cstdint>

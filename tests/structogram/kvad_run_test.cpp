@@ -120,4 +120,17 @@ TEST_F(KvadRun, ElevenPagesAreLeftUnsplit) {
     EXPECT_FALSE(std::filesystem::exists(dir.path("eleven.k00")));
 }
 
+// Nesting depth is bounded by memory alone: blocks within blocks draw as one block, however
+// deep, and both passes take them in linear time (nodes and frames never move as they grow).
+TEST_F(KvadRun, DeepNestingDrawsAsOneBlock) {
+    constexpr std::size_t depth = 100000;
+    const std::string deep =
+        source("deep.c", std::string(depth, '{') + "x;" + std::string(depth, '}') + "\n");
+    const std::string flat = source("flat.c", "{x;}\n");
+    for (const std::string& src : {deep, flat})
+        ASSERT_EQ(run_kvad({src, "-v"}).exit_code, 0) << src;
+    EXPECT_EQ(kvad_test::read_file(dir.path("deep.kvd")),
+              kvad_test::read_file(dir.path("flat.kvd")));
+}
+
 } // namespace
