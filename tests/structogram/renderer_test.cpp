@@ -30,7 +30,7 @@ class Renderer : public testing::Test {
         kvad::reset();
         kvad::settings.page_cols = 40;
     }
-    void TearDown() override { kvad::set_row_cache_budget(std::size_t{2} << 20); }
+    void TearDown() override { kvad::reset(); } // the row cache budget back to its default
 
     std::vector<std::string> render_rows(const work_builder& w) {
         const std::string file = kvad_test::render(dir, w);
