@@ -383,11 +383,14 @@ bool scan_plain_text() {
             text = true;
             break;
         }
-        case take_word: do { ++p;
+        case take_word: {
+            do {
+                ++p;
             } while ((class_of(buf[p]) & WORD_CHAR) != 0);
             last = output_text;
             text = true;
             break;
+        }
         case check_star:
             if (buf[p + 1] == comment_mark) {
                 sync();
