@@ -71,6 +71,7 @@ class WindowFrontend final : public Frontend, public MachineObserver {
   private:
     void service(bool now);
     void redraw(bool force);
+    void fit_window(int width, int height);
     void close();
     void feed(uint8_t code) { pending_.push_back(code); }
     void frame_clock();
@@ -176,6 +177,7 @@ void WindowFrontend::redraw(bool force) {
     exposed_ = false;
     const Picture p = draw_screen(*m_, phase);
     if (texture_ == nullptr || p.width != tex_w_ || p.height != tex_h_) {
+        fit_window(p.width, p.height);
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      p.width, p.height);
@@ -189,6 +191,19 @@ void WindowFrontend::redraw(bool force) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+}
+
+// A new screen size (text 640 x 400, graphics 640 x 350 or 480) resizes the window to the new
+// size at the whole factor it was shown at, so no row of a taller mode falls outside it.
+void WindowFrontend::fit_window(int width, int height) {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int shown_w = tex_w_ > 0 ? tex_w_ : 640;
+    const int shown_h = tex_h_ > 0 ? tex_h_ : 400;
+    const int scale = std::max(1, std::min(w / shown_w, h / shown_h));
+    if (w != width * scale || h != height * scale)
+        SDL_SetWindowSize(window_, width * scale, height * scale);
 }
 
 // The largest integer factor at which a 640 x 480 screen fits the display's usable area.
