@@ -15,6 +15,7 @@ namespace {
 struct ProgramEnd {
     int code = 0;
     bool session = false;
+    dos::TerminationKind kind = dos::TerminationKind::normal;
 };
 
 } // namespace
@@ -158,7 +159,7 @@ void Loader::on_terminate(const dos::Termination& t) {
         running_->coroutine->suspend();
         return; // resumed by resume_resident: the 31h call returns to the program
     }
-    throw ProgramEnd{t.code, false};
+    throw ProgramEnd{t.code, false, t.kind};
 }
 
 void Loader::end_session(int status) {
@@ -249,7 +250,8 @@ RunResult Loader::start(const std::string& name, ProgramMain main,
             const int code = self->main(static_cast<int>(self->argv.size() - 1), self->argv.data());
             crt::exit(code);
         } catch (const ProgramEnd& end) {
-            self->result = {end.session ? RunOutcome::session_ended : RunOutcome::exited, end.code};
+            self->result = {end.session ? RunOutcome::session_ended : RunOutcome::exited, end.code,
+                            end.kind};
         }
     });
 

@@ -64,6 +64,9 @@ enum class RunOutcome : uint8_t { exited, resident, session_ended, not_run };
 struct RunResult {
     RunOutcome outcome = RunOutcome::not_run;
     int code = 0; // the exit code (0-255), or the session's status
+    // How DOS ended an exited program: normally (4Ch, 00h, INT 20h), by Ctrl-C through INT 23h,
+    // or by an abort answered to a critical error (code 0 for both).
+    dos::TerminationKind ended_by = dos::TerminationKind::normal;
 };
 
 class Loader {

@@ -69,7 +69,14 @@ int run_standalone(const char* name, ProgramMain main, int argc, char** argv,
     // A program that went resident leaves the machine at the command prompt, with no other
     // programs on its disk.
     if (result.outcome == RunOutcome::resident) return session->finish(shell::run(*session, {}));
-    return session->finish(result.code);
+    // DOS gives a program it ended code 0; the host must not take that run for a success.
+    status = result.code;
+    if (result.outcome == RunOutcome::exited) {
+        if (result.ended_by == dos::TerminationKind::ctrl_c) status = status_ended_by_ctrl_c;
+        if (result.ended_by == dos::TerminationKind::critical_error)
+            status = status_ended_by_critical_error;
+    }
+    return session->finish(status);
 }
 
 } // namespace pc

@@ -5,10 +5,12 @@
 //
 // Reads the environment (config.h), picks the front end (PC_DISPLAY), builds and boots the
 // machine, runs the program with argv[1..] as its arguments, and returns the process status:
-// the program's exit code, 124 when the key script ran out, 125 for a refused snapshot or a bad
-// environment (with a message on standard error). A program that goes resident is followed by
-// the command prompt (platform/shell/shell.h) with no other programs on its disk; the status
-// is then the prompt's.
+// the program's exit code; 122 when DOS ended it for a Ctrl-C or Ctrl+Break (INT 23h) and 123
+// when it ended it for an abort answered to a critical error (DOS's own code is 0 for both, as
+// the exec log shows, but the run failed); 124 when the key script ran out; 125 for a refused
+// snapshot or a bad environment (with a message on standard error). A program that goes
+// resident is followed by the command prompt (platform/shell/shell.h) with no other programs
+// on its disk; the status is then the prompt's.
 //
 // A program's read-only data files (tv_demo's help file) are looked up as on DOS, in the
 // current directory (drive C:) first; an installed program then finds them in the
@@ -23,6 +25,10 @@
 #include "session.h"
 
 namespace pc {
+
+// The process status of a program that DOS ended for it (see run_standalone).
+inline constexpr int status_ended_by_ctrl_c = 122;
+inline constexpr int status_ended_by_critical_error = 123;
 
 // The session the environment asks for; nullptr, after a message on standard error, with
 // status the process status to end with (125).

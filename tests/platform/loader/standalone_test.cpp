@@ -235,7 +235,7 @@ TEST_F(Standalone, ARefusedSessionTakesNoSnapshotAtExit) {
 TEST_F(Standalone, DiskFaultsAskAbortRetryFail) {
     const Outcome aborted =
         demo({"PC_DISK_FAULT=writeprotect", "PC_KEYS=h i Enter a", "PC_EXEC_LOG=exec.log"}, {"7"});
-    EXPECT_EQ(aborted.status, 0) << aborted.err;
+    EXPECT_EQ(aborted.status, 123) << aborted.err; // DOS's code 0, but the run failed
     EXPECT_NE(
         aborted.out.find("\r\nWrite protect error writing drive C\r\nAbort, Retry, Fail?a\r\n"),
         std::string::npos)
@@ -253,6 +253,21 @@ TEST_F(Standalone, DiskFaultsAskAbortRetryFail) {
     ASSERT_NE(first, std::string::npos) << retried.out;
     EXPECT_NE(retried.out.find(asked + "R", first), std::string::npos) << retried.out;
     EXPECT_EQ(slurp(dir / "DEMO.TXT"), "hi\r\n");
+}
+
+// A program DOS ends for a Ctrl-C or Ctrl+Break (DOS's own INT 23h, when the program next writes
+// to the console) gives DOS's code 0 in the exec log but a failed status to the host.
+TEST_F(Standalone, CtrlCEndsTheRunWithAFailedStatus) {
+    for (const char* key : {"C-c", "C-Break"}) {
+        SCOPED_TRACE(key);
+        const Outcome r =
+            demo({std::string("PC_KEYS=h i Enter wait:1 ") + key, "PC_EXEC_LOG=exec.log"}, {"7"});
+        EXPECT_EQ(r.status, 122) << r.err;
+        EXPECT_EQ(r.out.find("demo: read back"), std::string::npos) << r.out;
+        const auto exec = lines("exec.log");
+        ASSERT_EQ(exec.size(), 1u);
+        EXPECT_EQ(exec[0].substr(exec[0].find(' ')), " pc_demo exit 0");
+    }
 }
 
 // A program that goes resident leaves the machine at the command prompt, with nothing else on
