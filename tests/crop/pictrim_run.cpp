@@ -30,20 +30,6 @@ struct ToneRecorder : pc::MachineObserver {
 
 } // namespace
 
-ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pictrim_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(dir_, ec);
-}
-
 PictrimRun run_pictrim(const std::vector<std::string>& args, const std::string& keys) {
     return run_main(pictrim::pictrim_main, args, keys);
 }

@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace pictrim_test {
 
 // A directory of its own for one test, made current while it lives.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return dir_; }
-
-  private:
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
+struct ScratchDir : test_support::ScratchDir {
+    ScratchDir() : test_support::ScratchDir("pictrim_test", Enter::yes) {}
 };
 
 struct PictrimRun {

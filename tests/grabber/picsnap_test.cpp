@@ -16,6 +16,7 @@
 #include "platform/dos/dos.h"
 #include "platform/frontend/snapshot.h"
 #include "platform/loader/loader.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -42,16 +43,12 @@ class Picsnap : public ::testing::Test {
     pc::MachineScope scope{m};
     std::unique_ptr<pc::dos::Dos> dos;
     std::unique_ptr<pc::Loader> loader;
-    fs::path dir;
+    test_support::ScratchDir scratch{"picsnap"};
+    const fs::path dir = scratch.path();
     std::string out;
     Bells bells;
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              (std::string("picsnap_") + std::to_string(getpid()) + "_" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         ASSERT_TRUE(pc::bios::install(m, 3, 640));
         pc::dos::DosConfig config;
         config.drive_root = dir.string();
@@ -69,7 +66,6 @@ class Picsnap : public ::testing::Test {
         loader.reset();
         dos.reset();
         resident::reset_kernel();
-        fs::remove_all(dir);
     }
 
     pc::RunResult picsnap(std::vector<std::string> args) {

@@ -51,11 +51,6 @@ int tsr_main(int, char**) {
 } // namespace
 
 void KernelTest::boot(pc::dos::DosVersion version) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / (std::string("resident_") + std::to_string(getpid()) + "_" +
-                                       info->test_suite_name() + "_" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     ASSERT_TRUE(pc::bios::install(m, 3, 640));
     pc::dos::DosConfig config;
     config.version = version;
@@ -77,7 +72,6 @@ void KernelTest::TearDown() {
     dos.reset();
     resident::reset_kernel();
     setup_now = {};
-    if (!dir.empty()) fs::remove_all(dir);
 }
 
 pc::RunResult KernelTest::install(TsrSetup setup, const char* name) {

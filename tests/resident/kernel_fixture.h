@@ -16,6 +16,7 @@
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/loader/loader.h"
+#include "support/scratch_dir.h"
 
 namespace kernel_test {
 
@@ -73,7 +74,8 @@ class KernelTest : public ::testing::Test {
     pc::MachineScope scope{m};
     std::unique_ptr<pc::dos::Dos> dos;
     std::unique_ptr<pc::Loader> loader;
-    fs::path dir;
+    test_support::ScratchDir scratch{"resident"};
+    const fs::path dir = scratch.path();
 
     void boot(pc::dos::DosVersion version = {5, 0});
     void TearDown() override;

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <random>
 
 #include "engine.h"
 #include "platform/frontend/headless/headless.h"
@@ -53,20 +52,6 @@ std::string Screen::text(int x, int y, int len) const {
     for (int i = 0; i < len; ++i)
         out.push_back(ch(x + i, y));
     return out;
-}
-
-ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tunlab_test_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(dir_, ec);
 }
 
 const Screen& TunlabRun::panel() const {

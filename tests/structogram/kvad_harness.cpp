@@ -21,27 +21,6 @@
 
 namespace kvad_harness {
 
-temp_dir::temp_dir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "kvad_test_XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    dir_ = templ;
-}
-
-temp_dir::~temp_dir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
-scratch_dir::scratch_dir() : old_cwd_(std::filesystem::current_path().string()) {
-    std::filesystem::current_path(dir_.dir());
-}
-
-// The directory itself goes with dir_, after the working directory is back.
-scratch_dir::~scratch_dir() {
-    std::error_code ec;
-    std::filesystem::current_path(old_cwd_, ec);
-}
-
 void write_file(const std::string& name, const std::string& bytes) {
     std::ofstream f(name, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

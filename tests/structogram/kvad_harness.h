@@ -6,34 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace kvad_harness {
 
 // A fresh directory that is removed again with everything in it.
 class temp_dir {
   public:
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     const std::string& dir() const { return dir_; }
 
   private:
-    std::string dir_;
+    test_support::ScratchDir scratch_{"kvad_test"};
+    std::string dir_ = scratch_.path().string();
 };
 
 // A temp_dir that is the working directory while the object lives.
 class scratch_dir {
   public:
-    scratch_dir();
-    ~scratch_dir();
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-    const std::string& path() const { return dir_.dir(); }
+    const std::string& path() const { return dir_; }
 
   private:
-    temp_dir dir_;
-    std::string old_cwd_;
+    test_support::ScratchDir scratch_{"kvad_test", test_support::ScratchDir::Enter::yes};
+    std::string dir_ = scratch_.path().string();
 };
 
 void write_file(const std::string& name, const std::string& bytes);

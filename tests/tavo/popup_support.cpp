@@ -8,22 +8,8 @@
 
 namespace tavo_test {
 
-ScratchDrive::ScratchDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavo_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-    old_dir_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir_);
-}
-
-ScratchDrive::~ScratchDrive() {
-    std::error_code ec;
-    std::filesystem::current_path(old_dir_, ec);
-    std::filesystem::remove_all(dir_, ec);
-}
-
 void ScratchDrive::write_lines(const std::string& name, const std::vector<std::string>& lines) {
-    std::FILE* f = std::fopen((dir_ + "/" + name).c_str(), "wb");
+    std::FILE* f = std::fopen((scratch_ / name).c_str(), "wb");
     if (f == nullptr) std::abort();
     for (const std::string& line : lines) {
         std::fputs(line.c_str(), f);

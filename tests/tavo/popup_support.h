@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "key_script.h"
+#include "support/scratch_dir.h"
 
 namespace tavo_test {
 
@@ -13,17 +14,11 @@ namespace tavo_test {
 // DOS; removed, and the old directory current again, at the end.
 class ScratchDrive {
   public:
-    ScratchDrive();
-    ~ScratchDrive();
-    ScratchDrive(const ScratchDrive&) = delete;
-    ScratchDrive& operator=(const ScratchDrive&) = delete;
-
     // Writes a DOS text file: every line ended by CR LF.
     void write_lines(const std::string& name, const std::vector<std::string>& lines);
 
   private:
-    std::string dir_;
-    std::string old_dir_;
+    test_support::ScratchDir scratch_{"tavo", test_support::ScratchDir::Enter::yes};
 };
 
 // The characters of cells (row, col) ... (row, col + n - 1) of a screen.

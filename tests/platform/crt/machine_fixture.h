@@ -13,6 +13,7 @@
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/loader/loader.h"
+#include "support/scratch_dir.h"
 
 namespace pc_test {
 
@@ -30,15 +31,10 @@ protected:
     pc::MachineScope scope{m};
     std::unique_ptr<pc::dos::Dos> dos;
     std::unique_ptr<pc::Loader> loader;
-    fs::path dir;
+    test_support::ScratchDir drive_folder{"pc_crt"};
+    const fs::path dir = drive_folder.path();
 
     void boot(uint16_t memory_kb = 640) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // The process id keeps apart the same test run at once by other builds of the tree.
-        dir = fs::temp_directory_path() / ("pc_crt_" + std::to_string(getpid()) + "_" +
-                                           info->test_suite_name() + "_" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         ASSERT_TRUE(pc::bios::install(m, 3, memory_kb));
         pc::dos::DosConfig config;
         config.memory_kb = memory_kb;
@@ -50,7 +46,6 @@ protected:
     void TearDown() override {
         loader.reset();
         dos.reset();
-        if (!dir.empty()) fs::remove_all(dir);
     }
     pc::RunResult run(std::function<int()> body, const char* name = "test") {
         program_body() = std::move(body);

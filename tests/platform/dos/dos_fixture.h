@@ -14,25 +14,17 @@
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
+#include "support/scratch_dir.h"
 
 namespace dos_test {
 
 // Plain RAM no DOS block reaches, for the names and buffers the tests hand to DOS.
 inline constexpr uint16_t scratch = 0xD000;
 
+// Drive C:'s folder, and its files as the host sees them.
 struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "pc_dos_XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    test_support::ScratchDir folder{"pc_dos"};
+    const std::filesystem::path path = folder.path();
 
     void write(const std::string& name, const std::string& bytes) const {
         std::filesystem::create_directories((path / name).parent_path());

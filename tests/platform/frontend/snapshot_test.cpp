@@ -7,6 +7,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/frontend/snapshot.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -21,14 +22,9 @@ class Snapshots : public ::testing::Test {
 protected:
     pc::Machine m{pc::MachineConfig{pc::ClockMode::virtual_time, 0}};
     pc::MachineScope scope{m};
-    fs::path dir;
+    test_support::ScratchDir scratch{"pc_snap"};
+    const fs::path dir = scratch.path();
 
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("pc_snap_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void cell(int row, int col, uint8_t ch, uint8_t attr) {
         const uint32_t at = 0xB8000 + static_cast<uint32_t>((row * 80 + col) * 2);
         m.mem.write8(at, ch);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/loader/config.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ TEST(SessionConfig, BadValuesAreRefusedNamingTheVariable) {
 }
 
 TEST(SessionConfig, KeysComeFromPcKeysBeforeTheFile) {
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("pc_config_test_keys_" + std::to_string(getpid()) + ".txt");
+    const test_support::ScratchDir scratch{"pc_config_test"};
+    const auto file = scratch / "keys.txt";
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -162,14 +163,11 @@ TEST(SessionConfig, KeysComeFromPcKeysBeforeTheFile) {
     EXPECT_EQ(c.keys, "a b\r\nEnter\n");
     ASSERT_TRUE(read({{"PC_KEYS", "x"}, {"PC_KEYS_FILE", file.string()}}, c, error)) << error;
     EXPECT_EQ(c.keys, "x");
-    std::filesystem::remove(file);
 }
 
 TEST(SessionConfig, AKeyFileMustBeAFileOfAScriptsSize) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("pc_config_test_key_files_" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const test_support::ScratchDir scratch{"pc_config_test"};
+    const std::filesystem::path& dir = scratch.path();
     const auto write = [&dir](const char* name, std::size_t bytes) {
         std::FILE* f = std::fopen((dir / name).c_str(), "wb");
         for (std::size_t i = 0; i < bytes; ++i)
@@ -201,7 +199,6 @@ TEST(SessionConfig, AKeyFileMustBeAFileOfAScriptsSize) {
             EXPECT_EQ(error, "PC_KEYS_FILE='" + k.path + "': " + k.problem);
         }
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -31,16 +32,8 @@ uint32_t le32(const std::string& s, std::size_t at) {
 
 class Standalone : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        // The process id keeps apart the same test run at once by other builds of the tree.
-        dir = fs::temp_directory_path() /
-              ("pc_standalone_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    test_support::ScratchDir scratch{"pc_standalone"};
+    const fs::path dir = scratch.path();
 
     // Runs the demo in dir with exactly env as its environment.
     Outcome demo(std::vector<std::string> env, std::vector<std::string> args = {}) {

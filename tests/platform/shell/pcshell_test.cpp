@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -21,15 +22,8 @@ using test_support::slurp;
 
 class Pcshell : public ::testing::Test {
   protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              (std::string("pcshell_") + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    test_support::ScratchDir scratch{"pcshell"};
+    const fs::path dir = scratch.path();
 
     Outcome shell(const std::string& keys, std::vector<std::string> args = {},
                   std::vector<std::string> env = {}) {

@@ -10,6 +10,7 @@
 
 #include "platform/crt/crt.h"
 #include "platform/shell/shell.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -17,24 +18,13 @@ namespace fs = std::filesystem;
 
 class Interpreter : public ::testing::Test {
   protected:
-    fs::path dir, previous;
+    // The current directory, drive C:.
+    test_support::ScratchDir scratch{"pc_shell", test_support::ScratchDir::Enter::yes};
+    const fs::path dir = scratch.path();
     std::unique_ptr<pc::Session> session;
     std::string out;
 
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              (std::string("pc_shell_") + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        previous = fs::current_path();
-        fs::current_path(dir); // drive C:
-    }
-    void TearDown() override {
-        session.reset();
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { session.reset(); }
 
     void open(const std::string& keys) {
         pc::SessionConfig config;

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "support/run_program.h"
 
@@ -135,22 +134,10 @@ Cells DemoRun::cells(const std::string& name) const {
     return c;
 }
 
-DemoDir::DemoDir() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() /
-           ("tv_demo_test_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-    fs::create_directories(dir_);
-}
-
-DemoDir::~DemoDir() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-}
-
 DemoRun DemoDir::run(const std::string& keys, const RunOptions& options) {
     DemoRun r;
-    r.dir = dir_;
-    const fs::path help_copy = dir_ / "tv_demo.hlp";
+    r.dir = path();
+    const fs::path help_copy = path() / "tv_demo.hlp";
     std::error_code ec;
     fs::remove(help_copy, ec);
     if (options.with_help_file) fs::copy_file(help_file_path(), help_copy);
@@ -159,7 +146,7 @@ DemoRun DemoDir::run(const std::string& keys, const RunOptions& options) {
     // getenv takes the first of a name, so the test's own settings come before these.
     env.insert(env.end(),
                {"PC_KEYS=" + keys, "PC_DISPLAY=headless", "PC_AUDIO=none", "PC_CLOCK=virtual"});
-    const test_support::ProgramOutcome o = test_support::run_program(TV_DEMO_PATH, {}, std::move(env), dir_);
+    const test_support::ProgramOutcome o = test_support::run_program(TV_DEMO_PATH, {}, std::move(env), path());
     r.status = o.status;
     r.out = o.out;
     r.err = o.err;

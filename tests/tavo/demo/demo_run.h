@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace demo_test {
 
 // A text screen: 25 rows of 80 characters, code page 437 as Unicode.
@@ -62,17 +64,13 @@ struct DemoRun {
 // A directory of its own for each test, removed at the end.
 class DemoDir {
   public:
-    DemoDir();
-    ~DemoDir();
-    DemoDir(const DemoDir&) = delete;
-    DemoDir& operator=(const DemoDir&) = delete;
-    const std::filesystem::path& path() const { return dir_; }
+    const std::filesystem::path& path() const { return scratch_.path(); }
 
     // Runs tv_demo there with the key script.
     DemoRun run(const std::string& keys, const RunOptions& options = {});
 
   private:
-    std::filesystem::path dir_;
+    test_support::ScratchDir scratch_{"tv_demo_test"};
 };
 
 // The help file as it is installed beside the executable.

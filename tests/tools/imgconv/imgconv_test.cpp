@@ -4,6 +4,7 @@
 #include "imgconv.h"
 
 #include "platform/frontend/window/picture.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -212,12 +213,6 @@ TEST(ImgconvRefuses, BadScreenImagesAndPictures) {
 
 class ImgconvFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("imgconv_test_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void put(const fs::path& p, const Bytes& b) {
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -233,7 +228,8 @@ class ImgconvFiles : public ::testing::Test {
         std::sort(n.begin(), n.end());
         return n;
     }
-    fs::path dir;
+    test_support::ScratchDir scratch{"imgconv_test"};
+    const fs::path dir = scratch.path();
 };
 
 TEST_F(ImgconvFiles, ConvertsBothWaysThroughTheCommandLine) {
