@@ -38,7 +38,9 @@ seed() {
 run() {
   local t=$1
   seed "$t"
-  if ./build/fuzz/tests/fuzz/"${t}"_fuzz -max_total_time="$seconds" -timeout=20 \
+  # libFuzzer's own timeout cannot reach inside a machine session (fuzz_support.cpp), so the
+  # whole run is bounded too.
+  if timeout $((seconds + 120)) ./build/fuzz/tests/fuzz/"${t}"_fuzz -max_total_time="$seconds" -timeout=20 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$t-" \
       "$work/$t" >"$logs/$t.log" 2>&1; then
     local runs rate cov

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +43,13 @@ void enter_scratch_dir() {
         ::dup2(null, STDOUT_FILENO);
         ::close(null);
     }
+}
+
+void hold_back_alarms() {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
 }
 
 void write_file(const char* name, const uint8_t* data, std::size_t size) {

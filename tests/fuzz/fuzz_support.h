@@ -16,6 +16,12 @@ namespace fuzz {
 // output to /dev/null.
 void enter_scratch_dir();
 
+// A session ends the process on SIGALRM, which libFuzzer sends itself (to any of its threads)
+// to look for slow inputs. Called in LLVMFuzzerInitialize, before libFuzzer starts its threads,
+// this holds SIGALRM back in every thread: libFuzzer's own timeout is then off, and fuzz.sh
+// bounds the whole run instead.
+void hold_back_alarms();
+
 // Writes a file of the scratch directory.
 void write_file(const char* name, const uint8_t* data, std::size_t size);
 

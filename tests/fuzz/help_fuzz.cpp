@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::enter_scratch_dir();
+    fuzz::hold_back_alarms();
     return 0;
 }
 

@@ -30,6 +30,7 @@ int load_image_main(int, char**) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::enter_scratch_dir();
+    fuzz::hold_back_alarms();
     return 0;
 }
 
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t* file = data + 5;
     const std::size_t file_size = size - 5;
     if (data[0] & 2) {
-        std::vector<uint8_t> dump(static_cast<std::size_t>(tall ? imagefile::dump_480_bytes
-                                                                : imagefile::dump_350_bytes));
+        std::vector<uint8_t> dump(
+            static_cast<std::size_t>(tall ? imagefile::dump_480_bytes : imagefile::dump_350_bytes));
         std::memcpy(dump.data(), file, std::min(file_size, dump.size()));
         fuzz::write_file("picdump.0", dump.data(), dump.size());
         (void)fuzz::run_program("pictrim", pictrim::pictrim_main, {"picdump.0", "crop.img"},

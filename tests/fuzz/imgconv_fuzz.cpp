@@ -8,8 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (imgconv::is_png(input)) {
         if (imgconv::png_to_image(input, out)) return 0;
         // A screen image file made from a PNG converts to PNG and back to itself.
-        if (imgconv::image_to_png(out, back) || imgconv::png_to_image(back, back))
-            __builtin_trap();
+        if (imgconv::image_to_png(out, back) || imgconv::png_to_image(back, back)) __builtin_trap();
         if (back != out) __builtin_trap();
         return 0;
     }

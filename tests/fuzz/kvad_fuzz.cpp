@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (pick & 16) args.emplace_back("-b6");
     if (pick & 32) args.emplace_back("-e2");
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     (void)kvad::kvad_main(static_cast<int>(args.size()), argv.data());
     fuzz::clear_scratch_dir();
