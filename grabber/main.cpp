@@ -2,5 +2,5 @@
 #include "platform/loader/standalone.h"
 
 int main(int argc, char** argv) {
-    return pc::run_standalone("PICSNAP", picsnap::picsnap_main, argc, argv);
+    return pc::run_standalone("picsnap", picsnap::picsnap_main, argc, argv);
 }

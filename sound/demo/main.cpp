@@ -2,5 +2,5 @@
 #include "tunlab.h"
 
 int main(int argc, char** argv) {
-    return pc::run_standalone("TUNLAB", tunlab::tunlab_main, argc, argv);
+    return pc::run_standalone("tunlab", tunlab::tunlab_main, argc, argv);
 }

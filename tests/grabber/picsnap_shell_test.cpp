@@ -46,9 +46,11 @@ TEST_F(PicsnapShell, StandAloneInMode16DumpsAreNumberedAndShowTheScreen) {
     const Outcome r = run(PICSNAP_PATH,
                           "\"mode 16\" Enter \"pattern\" Enter C-A-. wait:1000 C-A-. wait:1000 "
                           "snap:screen.img Enter \"exit\" Enter",
-                          {"350"});
+                          {"350"}, {"PC_EXEC_LOG=exec.log"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("C:\\>"), std::string::npos) << r.out; // the prompt after going resident
+    // Named in the exec log as pcshell names it.
+    EXPECT_NE(slurp(dir / "exec.log").find(" picsnap resident\n"), std::string::npos);
     const std::string screen = slurp(dir / "screen.img");
     EXPECT_EQ(screen.size(), 112004u);
     EXPECT_EQ(slurp(dir / "picdump.0"), screen);
