@@ -244,10 +244,13 @@ int run(Session& s, const std::vector<std::string>& commands) {
         guarded(sh, [&] {
             prompt(after_command);
             std::string text = line;
-            if (echo)
+            if (echo) {
                 say(text + "\n");
-            else
+            } else {
+                // A line given up with Ctrl-C ends as a command does, whatever came before.
+                after_command = true;
                 text = read_line(sh);
+            }
             sh.cleared = false;
             after_command = !words(text).empty(); // also when an abort ends the command
             execute(sh, text);

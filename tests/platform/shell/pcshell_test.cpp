@@ -102,6 +102,29 @@ TEST_F(Pcshell, ALineOver127BytesIsRefused) {
     EXPECT_NE(r.out.find("File not found"), std::string::npos) << r.out; // 127 is a line
 }
 
+// Ctrl-C or Ctrl+Break at the prompt gives up the line typed: "^C", a blank line and a new
+// prompt, the same after a command as at the first prompt.
+TEST_F(Pcshell, CtrlCAtThePromptGivesUpTheLine) {
+    for (const char* key : {"C-c", "C-Break"}) {
+        for (const bool after_command : {false, true}) {
+            SCOPED_TRACE(std::string(key) + (after_command ? " after a command" : " first"));
+            std::vector<std::string> before;
+            if (after_command) before.push_back("type nosuch");
+            const Outcome r =
+                shell(std::string("\"dir\" ") + key + " snap:screen.txt \"ctx\" Enter", before);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.find("Volume"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("PSP="), std::string::npos) << r.out;
+            std::string screen = slurp(dir / "screen.txt");
+            if (after_command) screen.erase(0, 3 * 81); // the command, its message, a blank line
+            EXPECT_EQ(screen.substr(0, 3 * 81), "C:\\>dir^C" + std::string(71, ' ') + "\n" +
+                                                    std::string(80, ' ') + "\nC:\\>" +
+                                                    std::string(76, ' ') + "\n")
+                << screen;
+        }
+    }
+}
+
 TEST_F(Pcshell, ModeSetsTheBiosModeAndClsClears) {
     const Outcome r = shell("\"mode 0x10\" Enter snap:ega.state \"mode 3\" Enter \"dir\" Enter "
                             "\"cls\" Enter snap:cleared.txt",
