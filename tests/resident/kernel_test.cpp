@@ -187,13 +187,17 @@ TEST_F(Kernel, AHotKeyOfShiftKeysAlonePopsUpAtATickWhileTheyAreHeld) {
     EXPECT_TRUE(contains(bios.scans, sc_lshift));
 }
 
-int take_a(int scan, int) {
+std::vector<std::pair<int, int>> hook_calls;
+int take_a(int scan, int shift) {
+    hook_calls.emplace_back(scan, shift);
     return scan == sc_a ? 6 : 0;
 }
 
 TEST_F(Kernel, AKeyHookAnsweringSixTakesTheKeyAway) {
     ASSERT_EQ(install(with_hook(take_a)).outcome, pc::RunOutcome::resident);
+    hook_calls.clear();
     run([&] {
+        m.mem.write8(pc::FarPtr{0x40, 0x17}, 0x80); // Insert on: the byte's sign bit
         feed({sc_a, brk(sc_a), 0x30, brk(0x30)});
         wait_ticks(3);
         return 0;
@@ -202,6 +206,9 @@ TEST_F(Kernel, AKeyHookAnsweringSixTakesTheKeyAway) {
     EXPECT_TRUE(contains(bios.scans, brk(sc_a)));
     EXPECT_TRUE(contains(bios.scans, 0x30));
     EXPECT_TRUE(wakes().empty());
+    // Every code, presses and releases, with the shift state widened with its sign.
+    EXPECT_EQ(hook_calls, (std::vector<std::pair<int, int>>{
+                              {sc_a, -128}, {brk(sc_a), -128}, {0x30, -128}, {brk(0x30), -128}}));
 }
 
 TEST_F(Kernel, AHotKeyWhileSwitchedInIsNotRecognisedAndReachesTheBios) {
