@@ -259,6 +259,27 @@ TEST_F(Kernel, AKeyDuringATimerPopUpEndsItsSliceAndStillReachesTheBios) {
     EXPECT_EQ(key & 0xFF, 'a');
 }
 
+TEST_F(Kernel, SuspendSwitchesOutAtOnceWhateverTheTimeSlice) {
+    ASSERT_EQ(install(on_each_wake([&](int result) {
+                  if (result == 2) resident::_TS_bg_tics() = 50; // the slices from now on
+              })).outcome,
+              pc::RunOutcome::resident);
+    uint32_t back = 0;
+    run([&] {
+        wait_ticks(6);
+        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        while (results().empty() || results().back() != 3)
+            crt::halt();
+        back = ticks();
+        return 0;
+    });
+    ASSERT_GE(wakes().size(), 2u);
+    // The timer wakes after the first gave their 50-tick slices back at once too.
+    for (std::size_t i = 2; i + 1 < wakes().size(); ++i)
+        EXPECT_EQ(wakes()[i].tick - wakes()[i - 1].tick, 4u) << i;
+    EXPECT_LE(back, wakes().back().tick + 1);
+}
+
 // At its first alarm presses the hot key; at the second, should no pop-up have ended the
 // foreground's wait with a key, types one itself.
 struct KeysAtAlarms : pc::MachineObserver {
