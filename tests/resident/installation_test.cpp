@@ -312,6 +312,33 @@ TEST_F(Installation, UnloadingGivesTheVectorsAndMemoryBackSoANewCopyInstalls) {
         EXPECT_EQ(w.copy, 2);
 }
 
+int copy_main(int, char**) {
+    start_copy("KTEST");
+    return resident::resident_tsr();
+}
+
+TEST_F(Installation, AfterUnloadingNoCopyIsFoundInTheProgramGivenItsMemory) {
+    TsrSetup s;
+    s.type = 4;
+    ASSERT_EQ(install(s).outcome, pc::RunOutcome::resident);
+    const uint16_t psp = resident_psp();
+    run([&] {
+        wait_ticks(3);
+        return 0;
+    });
+    ASSERT_EQ(loader->resident_programs(), 0u);
+    static uint16_t given = 0;
+    static int found = -1;
+    run([&] {
+        // The memory comes as the unloaded copy left it, its data included.
+        given = crt::psp_segment();
+        found = loader->run({"ktest", copy_main, {}}).code;
+        return 0;
+    });
+    EXPECT_EQ(given, psp);
+    EXPECT_EQ(found, 0);
+}
+
 int bells(const std::vector<pc::MachineEvent>& events) {
     int n = 0;
     for (const pc::MachineEvent& e : events)
