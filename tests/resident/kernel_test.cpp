@@ -169,6 +169,24 @@ TEST_F(Kernel, HotKeysAreTakenAwayFromTheBiosAndEverythingElsePassesOn) {
     }
 }
 
+TEST_F(Kernel, WhileAHotKeyWaitsForDosAnotherPressReachesTheBiosAndOnePopUpIsMade) {
+    ASSERT_EQ(install(hot_keys_only()).outcome, pc::RunOutcome::resident);
+    std::size_t wakes_while_busy = 99;
+    run([&] {
+        m.mem.write8(dos->indos_address(), 1); // DOS busy
+        for (int press = 0; press < 2; ++press)
+            feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        wait_ticks(5);
+        wakes_while_busy = wakes().size();
+        m.mem.write8(dos->indos_address(), 0);
+        wait_ticks(5);
+        return 0;
+    });
+    EXPECT_EQ(wakes_while_busy, 0u);
+    EXPECT_EQ(results(), std::vector<int>{3});
+    EXPECT_EQ(std::count(bios.scans.begin(), bios.scans.end(), sc_dot), 1);
+}
+
 TEST_F(Kernel, AHotKeyOfShiftKeysAlonePopsUpAtATickWhileTheyAreHeld) {
     ASSERT_EQ(install(with_table({{0, 0x0A}, {0, 0}})).outcome, pc::RunOutcome::resident);
     uint32_t held = 0;
