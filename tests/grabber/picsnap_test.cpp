@@ -260,11 +260,15 @@ void failing_writes(pc::Regs& r) {
 TEST_F(Picsnap, ADumpThatCannotBeWrittenBeepsLeavesNoFileAndKeepsItsNumber) {
     ASSERT_EQ(picsnap({"480"}).outcome, pc::RunOutcome::resident);
     int failed_create_bells = 0, failed_write_bells = 0;
+    uint8_t read_map = 0xFF;
     run([&] {
         fs::create_directory(dir / "picdump.0"); // a name that cannot be created
+        m.out8(0x3CE, 4);
+        m.out8(0x3CF, 2);
         bells.count = 0;
         hot_key();
         failed_create_bells = bells.count;
+        read_map = m.in8(0x3CF); // no adapter register touched
         fs::remove(dir / "picdump.0");
 
         dos_before = crt::getvect(0x21);
@@ -278,6 +282,7 @@ TEST_F(Picsnap, ADumpThatCannotBeWrittenBeepsLeavesNoFileAndKeepsItsNumber) {
         return 0;
     });
     EXPECT_EQ(failed_create_bells, 3);
+    EXPECT_EQ(read_map, 2);
     EXPECT_EQ(failed_write_bells, 3);
     EXPECT_EQ(fs::file_size(dir / "picdump.0"), 153604u);
     EXPECT_FALSE(fs::exists(dir / "picdump.1"));
