@@ -427,9 +427,12 @@ void fg_break(pc::Regs&) {
 
 TEST_F(Kernel, TheForegroundFindsItsPspDtaExtendedErrorAndVectorsAsTheyWere) {
     static Context inside;
+    static std::vector<uint16_t> inside_errors;
+    inside_errors.clear();
     static uint16_t inside_psp = 0;
     ASSERT_EQ(install(on_hot_key([&](int) {
                   inside = context();
+                  inside_errors.push_back(inside.xerr[0]);
                   inside_psp = crt::psp_segment();
                   EXPECT_EQ(crt::open("missing.txt", crt::o_rdonly), -1); // error 2
               })).outcome,
@@ -445,13 +448,19 @@ TEST_F(Kernel, TheForegroundFindsItsPspDtaExtendedErrorAndVectorsAsTheyWere) {
         crt::setvect(0x1B, crt::handler_address(fg_break, "test fg break"));
         EXPECT_EQ(crt::unlink("no_such_dir/x"), -1); // error 3, path not found
         before = context();
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
-        wait_ticks(3);
+        for (int press = 0; press < 2; ++press) {
+            feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+            wait_ticks(3);
+        }
         after = context();
         return 0;
     });
-    ASSERT_EQ(results(), std::vector<int>{3});
+    ASSERT_EQ(results(), (std::vector<int>{3, 3}));
     EXPECT_EQ(after, before);
+    // The application's own error state is kept from one pop-up to the next.
+    ASSERT_EQ(inside_errors.size(), 2u);
+    EXPECT_NE(inside_errors[0], 3);
+    EXPECT_EQ(inside_errors[1], 2);
     EXPECT_EQ(before.xerr[0], 3);
     // Inside, the application had its own PSP and the kernel's handlers.
     EXPECT_EQ(inside.psp, resident_psp());
