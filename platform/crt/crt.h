@@ -9,7 +9,7 @@
 //     int tv_demo_main(int argc, char** argv);   // the program, in its library
 //
 //     int main(int argc, char** argv) {           // its thin main.cpp
-//         return pc::run_standalone("TV_DEMO", tv_demo_main, argc, argv);
+//         return pc::run_standalone("tv_demo", tv_demo_main, argc, argv);
 //     }
 //
 // Returning from it ends the program with that exit code; crt::exit(code) does the same from any
