@@ -1,7 +1,9 @@
 #include "window.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <errno.h> // program_invocation_short_name
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +34,30 @@ uint64_t host_ms() {
                                      .count());
 }
 
+// The VGA's blink now: the cursor every 16 frames of 70 Hz, blinking text every 32.
+BlinkPhase blink_phase() {
+    const uint64_t ms = host_ms();
+    return BlinkPhase{(ms / 229) % 2 == 0, (ms / 457) % 2 == 0};
+}
+uint8_t phase_bits(BlinkPhase p) {
+    return static_cast<uint8_t>((p.cursor_on ? 1 : 0) | (p.text_on ? 2 : 0));
+}
+
+// The socket of the window's X connection, which the frame clock watches for events; -1 on
+// other video drivers.
+int x11_connection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr)
+        return ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
+#endif
+    return -1;
+}
+
 class WindowFrontend final : public Frontend, public MachineObserver {
   public:
     WindowFrontend(SDL_Window* w, SDL_Renderer* r) : window_(w), renderer_(r) {}
@@ -48,6 +74,7 @@ class WindowFrontend final : public Frontend, public MachineObserver {
     bool attach(Machine& m) override {
         m_ = &m;
         m.add_observer(this);
+        x11_fd_ = x11_connection(window_);
         redraw(true);
         stop_ = false;
         frames_ = std::thread([this] { frame_clock(); });
@@ -65,7 +92,13 @@ class WindowFrontend final : public Frontend, public MachineObserver {
         if (e.kind != EventKind::key && e.kind != EventKind::bios) service(false);
     }
     void on_key_request(KeyAsk how) override { service(how == KeyAsk::read); }
-    void on_idle() override { service(false); }
+    void on_idle() override {
+        service(false);
+        // A screen changed since the last frame is owed to the person: the next frame wakes the
+        // machine to draw it.
+        if (!frame_owed_.load() && screen_key(*m_, blink_phase()) != shown_)
+            frame_owed_.store(true);
+    }
     void on_poll() override { service(false); }
 
   private:
@@ -75,6 +108,7 @@ class WindowFrontend final : public Frontend, public MachineObserver {
     void close();
     void feed(uint8_t code) { pending_.push_back(code); }
     void frame_clock();
+    bool idle_machine_needs_frame();
     void stop_frames();
 
     Machine* m_ = nullptr;
@@ -92,6 +126,13 @@ class WindowFrontend final : public Frontend, public MachineObserver {
     // woken, so the window follows a busy program and SDL's events are read (on the CPU's thread,
     // as SDL wants) while the program runs or idles.
     std::atomic<bool> frame_due_{false};
+    // An idle machine is woken only when there is something to do: events on the X connection
+    // (keys, the window's close or exposure), a changed screen (frame_owed_), or a blink phase
+    // that the picture shows (blinks_). Without an X connection to watch, every frame wakes it.
+    int x11_fd_ = -1;
+    std::atomic<bool> frame_owed_{false};
+    std::atomic<bool> blinks_{true};
+    std::atomic<uint8_t> shown_phase_{0};
     std::thread frames_;
     std::mutex frames_mutex_;
     std::condition_variable frames_cv_;
@@ -105,11 +146,19 @@ void WindowFrontend::frame_clock() {
     while (!frames_cv_.wait_until(lock, next, [this] { return stop_; })) {
         frame_due_.store(true);
         m_->request_poll();
-        m_->clock.wake();
+        if (idle_machine_needs_frame()) m_->clock.wake();
         const clock::time_point now = clock::now();
         next += frame_interval;
         if (next <= now) next = now + frame_interval; // a late thread skips
     }
+}
+
+bool WindowFrontend::idle_machine_needs_frame() {
+    if (x11_fd_ < 0) return true;
+    if (frame_owed_.exchange(false)) return true;
+    if (blinks_.load() && phase_bits(blink_phase()) != shown_phase_.load()) return true;
+    pollfd fd{x11_fd_, POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0;
 }
 
 void WindowFrontend::stop_frames() {
@@ -168,11 +217,12 @@ void WindowFrontend::service(bool now) {
 
 // Draws the screen unless it is the picture on show already (and the window was not exposed).
 void WindowFrontend::redraw(bool force) {
-    const uint64_t ms = host_ms();
-    // The VGA's blink: the cursor every 16 frames of 70 Hz, blinking text every 32.
-    const BlinkPhase phase{(ms / 229) % 2 == 0, (ms / 457) % 2 == 0};
+    const BlinkPhase phase = blink_phase();
     std::vector<uint8_t> key = screen_key(*m_, phase);
     if (!force && !exposed_ && key == shown_) return;
+    // Whether a change of phase alone changes the picture (a cursor or blinking text shows).
+    blinks_.store(screen_key(*m_, BlinkPhase{!phase.cursor_on, !phase.text_on}) != key);
+    shown_phase_.store(phase_bits(phase));
     shown_ = std::move(key);
     exposed_ = false;
     const Picture p = draw_screen(*m_, phase);
