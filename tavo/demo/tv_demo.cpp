@@ -13,6 +13,7 @@
 #include "tavo/help.h"
 #include "tavo/keyboard.h"
 #include "tavo/menus.h"
+#include "tavo/tavo.h"
 #include "tavo/video.h"
 
 namespace {
@@ -331,6 +332,10 @@ void main_menu() {
 } // namespace
 
 int tv_demo_main(int, char**) {
+    // Each run starts from the library's state at load, as a freshly loaded DOS program does:
+    // a run before it in the same machine (pcshell) leaves the screen buffers it was given,
+    // which DOS has freed since, and the library would write into them again.
+    tv_reset();
     demo_init();
     main_menu();
     tv_clear_screen(plain_attr);

@@ -216,4 +216,16 @@ TEST_F(Pcshell, ProgramsOfTheDiskRunByName) {
     EXPECT_NE(log.find(" tunlab exit 0\n"), std::string::npos) << log;
 }
 
+// Each run of a program starts from its libraries' state at load: a second tv_demo does not
+// write its saved screens into the blocks DOS freed at the end of the first, which would break
+// DOS's memory chain so that the next program could not be loaded.
+TEST_F(Pcshell, AProgramRunAgainStartsAfresh) {
+    const std::string demo = "f F9 Esc Esc Esc y ";
+    const Outcome r = shell(demo + demo + "\"TUNLAB.EXE\" Enter Esc", {"tv_demo", "tv_demo"},
+                            {"PC_EXEC_LOG=exec.log"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Program too big"), std::string::npos) << r.out;
+    EXPECT_NE(slurp(dir / "exec.log").find(" tunlab exit 0\n"), std::string::npos) << r.out;
+}
+
 } // namespace
