@@ -182,17 +182,20 @@ void Machine::notify_poll() {
 void Machine::fatal(const char* what) {
     std::fprintf(stderr, "pc: %s\n", what);
     std::fflush(stderr);
-    if (!in_fatal_ && fatal_handler_) {
-        // The handler unwinds the running program; a later fatal error calls it again.
-        struct Guard {
-            bool& flag;
-            ~Guard() { flag = false; }
-        } guard{in_fatal_};
-        in_fatal_ = true;
-        fatal_handler_(125);
-    }
+    end_run(125);
     std::fflush(nullptr);
     std::_Exit(125);
+}
+
+void Machine::end_run(int status) {
+    if (in_fatal_ || !fatal_handler_) return;
+    // The handler unwinds the running program; a later end calls it again.
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{in_fatal_};
+    in_fatal_ = true;
+    fatal_handler_(status);
 }
 
 int64_t Machine::unix_time() const {

@@ -104,6 +104,11 @@ class Machine {
     // running program and finishes as after any end: snapshot, logs, sound). With no handler, or
     // when it returns, the process ends here with 125: nothing may run on after a fatal error.
     [[noreturn]] void fatal(const char* what);
+    // The run ended by the person (Ctrl+\ in the terminal, a closed window) with status, from
+    // the CPU's thread: the fatal handler is called with it, so a session finishes as at any end
+    // (exit snapshot, WAV header, speaker and exec logs) and does not come back. Returns when
+    // there is no handler; the front end then ends the process itself.
+    void end_run(int status);
     void set_fatal_handler(std::function<void(int status)> handler) {
         fatal_handler_ = std::move(handler);
     }

@@ -392,7 +392,12 @@ void TerminalFrontend::take_input() {
     const std::vector<term::Key> late = decoder_.poll(now);
     keys.insert(keys.end(), late.begin(), late.end());
     for (const term::Key& k : keys) {
-        if (k == term::quit_key) end_run(130, nullptr);
+        // A session finishes (logs, WAV header) and gives the terminal back; without one the
+        // run ends here.
+        if (k == term::quit_key) {
+            m_->end_run(130);
+            end_run(130, nullptr);
+        }
         for (uint8_t code : kbd::chord_codes(k))
             scans_.push_back(code);
     }

@@ -191,6 +191,10 @@ void WindowFrontend::service(bool now) {
             exposed_ = true;
         if (e.type == SDL_QUIT ||
             (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            // A session finishes (logs, WAV header) and takes the window down; without one
+            // the run ends here.
+            in_service_ = false;
+            m_->end_run(130);
             m_->remove_observer(this);
             stop_frames();
             close();

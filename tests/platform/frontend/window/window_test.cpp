@@ -141,6 +141,24 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
         ::testing::ExitedWithCode(130), "");
 }
 
+// Closing goes through the machine's end handler, by which a session finishes its logs and WAV
+// header before the process ends, as at any other end.
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunThroughTheEndHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            m.set_fatal_handler([](int status) { std::_Exit(status == 130 ? 77 : 78); });
+            auto fe = window_frontend_entry().create(FrontendOptions{});
+            if (!fe || !fe->attach(m)) std::_Exit(3);
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+            m.ask_for_key(KeyAsk::read);
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(77), "");
+}
+
 // A program that never idles nor asks for a key, as a delay loop calibrated on time(): only
 // checkpoints, for at most 10 s of host time. True when done() came true before that.
 template <class Done> bool run_busy(Machine& mach, Done done) {
