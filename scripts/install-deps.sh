@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-context-dev libsdl2-dev libpng-dev libvterm-dev
   zlib1g-dev console-data tmux libncurses-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
 )
 
 missing=()
