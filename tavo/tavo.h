@@ -3,8 +3,8 @@
 
 #include "boxes.h"    // IWYU pragma: export
 #include "fields.h"   // IWYU pragma: export
-#include "forms.h"    // IWYU pragma: export
 #include "format.h"   // IWYU pragma: export
+#include "forms.h"    // IWYU pragma: export
 #include "help.h"     // IWYU pragma: export
 #include "keyboard.h" // IWYU pragma: export
 #include "menus.h"    // IWYU pragma: export

@@ -16,11 +16,17 @@ namespace {
 constexpr int columns = 80;
 constexpr int rows = 25;
 
-uint8_t video_mode() { return pc::machine().mem.read8(pc::bda::linear(pc::bda::video_mode)); }
+uint8_t video_mode() {
+    return pc::machine().mem.read8(pc::bda::linear(pc::bda::video_mode));
+}
 
-uint16_t video_segment() { return video_mode() == 7 ? pc::text_mono_segment : pc::text_colour_segment; }
+uint16_t video_segment() {
+    return video_mode() == 7 ? pc::text_mono_segment : pc::text_colour_segment;
+}
 
-uint8_t active_page() { return pc::machine().mem.read8(pc::bda::linear(pc::bda::video_page)); }
+uint8_t active_page() {
+    return pc::machine().mem.read8(pc::bda::linear(pc::bda::video_page));
+}
 
 // The cursor as the BIOS has it, 0-based screen coordinates.
 void get_cursor(int& col, int& row) {
@@ -43,7 +49,8 @@ void set_cursor(int col, int row) {
 
 uint32_t cell_linear(int col, int row) {
     const uint16_t start = pc::machine().mem.read16(pc::bda::linear(pc::bda::video_page_start));
-    return uint32_t{video_segment()} * 16 + start + static_cast<uint32_t>((row * columns + col) * 2);
+    return uint32_t{video_segment()} * 16 + start +
+           static_cast<uint32_t>((row * columns + col) * 2);
 }
 
 Runtime& ready() {
@@ -113,16 +120,18 @@ int write_string(const char* s, std::size_t n) {
     int col = 0, row = 0;
     get_cursor(col, row);
     // A cursor outside the window (a program moved it through the BIOS) starts at its corner.
-    if (col < rt.win_left - 1 || col > rt.win_right - 1 || row < rt.win_top - 1 || row > rt.win_bottom - 1) {
+    if (col < rt.win_left - 1 || col > rt.win_right - 1 || row < rt.win_top - 1 ||
+        row > rt.win_bottom - 1) {
         col = rt.win_left - 1;
         row = rt.win_top - 1;
     }
-    for (std::size_t i = 0; i < n; ++i) put_one(rt, static_cast<uint8_t>(s[i]), col, row);
+    for (std::size_t i = 0; i < n; ++i)
+        put_one(rt, static_cast<uint8_t>(s[i]), col, row);
     set_cursor(col, row);
     return static_cast<int>(n);
 }
 
-}  // namespace
+} // namespace
 
 void gotoxy(int x, int y) {
     const Runtime& rt = ready();
@@ -146,7 +155,9 @@ int wherey() {
     return row - (rt.win_top - 1) + 1;
 }
 
-void textattr(int attribute) { ready().attribute = static_cast<uint8_t>(attribute); }
+void textattr(int attribute) {
+    ready().attribute = static_cast<uint8_t>(attribute);
+}
 void textcolor(int colour) {
     Runtime& rt = ready();
     rt.attribute = static_cast<uint8_t>((rt.attribute & 0x70) | (colour & 0x8F));
@@ -155,7 +166,9 @@ void textbackground(int colour) {
     Runtime& rt = ready();
     rt.attribute = static_cast<uint8_t>((rt.attribute & 0x8F) | ((colour & 0x07) << 4));
 }
-void highvideo() { ready().attribute |= 0x08; }
+void highvideo() {
+    ready().attribute |= 0x08;
+}
 void lowvideo() {
     Runtime& rt = ready();
     rt.attribute = static_cast<uint8_t>(rt.attribute & ~0x08);
@@ -166,7 +179,8 @@ void normvideo() {
 }
 
 void window(int left, int top, int right, int bottom) {
-    if (left < 1 || top < 1 || right > columns || bottom > rows || left > right || top > bottom) return;
+    if (left < 1 || top < 1 || right > columns || bottom > rows || left > right || top > bottom)
+        return;
     Runtime& rt = ready();
     rt.win_left = left;
     rt.win_top = top;
@@ -202,7 +216,8 @@ int putch(int c) {
 int cputs(const char* s) {
     if (s == nullptr) return -1;
     std::size_t n = 0;
-    while (s[n] != '\0') ++n;
+    while (s[n] != '\0')
+        ++n;
     (void)write_string(s, n);
     return n == 0 ? 0 : static_cast<unsigned char>(s[n - 1]);
 }
@@ -233,4 +248,4 @@ void _setcursortype(int type) {
     pc::int86(0x10, r);
 }
 
-}  // namespace crt
+} // namespace crt

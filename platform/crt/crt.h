@@ -90,22 +90,22 @@ FILE* stdprn_stream();
 // Text mode writes '\n' as CR LF, drops CR on reading and ends the file at the first Ctrl-Z (1Ah).
 // Up to 20 streams are open at a time, the five standard ones included.
 FILE* fopen(const char* path, const char* mode);
-int fclose(FILE* f);                 // 0, or EOF
-int fflush(FILE* f);                 // 0, or EOF; fflush(nullptr) flushes every stream
-int fgetc(FILE* f);                  // the byte (0-255), or EOF
-int ungetc(int c, FILE* f);          // one byte pushed back; c, or EOF
-int fputc(int c, FILE* f);           // c, or EOF
-char* fgets(char* buf, int size, FILE* f);  // keeps the '\n'; nullptr at end of file or error
-int fputs(const char* s, FILE* f);   // a non-negative value, or EOF
+int fclose(FILE* f);                       // 0, or EOF
+int fflush(FILE* f);                       // 0, or EOF; fflush(nullptr) flushes every stream
+int fgetc(FILE* f);                        // the byte (0-255), or EOF
+int ungetc(int c, FILE* f);                // one byte pushed back; c, or EOF
+int fputc(int c, FILE* f);                 // c, or EOF
+char* fgets(char* buf, int size, FILE* f); // keeps the '\n'; nullptr at end of file or error
+int fputs(const char* s, FILE* f);         // a non-negative value, or EOF
 std::size_t fread(void* buf, std::size_t size, std::size_t count, FILE* f);
 std::size_t fwrite(const void* buf, std::size_t size, std::size_t count, FILE* f);
-int fseek(FILE* f, long offset, int whence);  // SEEK_SET, SEEK_CUR, SEEK_END; 0, or -1
-long ftell(FILE* f);                          // -1 on error
+int fseek(FILE* f, long offset, int whence); // SEEK_SET, SEEK_CUR, SEEK_END; 0, or -1
+long ftell(FILE* f);                         // -1 on error
 void rewind(FILE* f);
 int feof(FILE* f);
 int ferror(FILE* f);
 void clearerr(FILE* f);
-int fileno(FILE* f);  // the DOS handle
+int fileno(FILE* f); // the DOS handle
 
 // Formatted output from the caller's own format string (the usual conversions of the host's
 // printf). Each returns the number of characters formatted, or EOF.
@@ -113,13 +113,13 @@ int fprintf(FILE* f, const char* format, ...) __attribute__((format(printf, 2, 3
 int vfprintf(FILE* f, const char* format, std::va_list args) __attribute__((format(printf, 2, 0)));
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int vprintf(const char* format, std::va_list args) __attribute__((format(printf, 1, 0)));
-int puts(const char* s);  // s and a new line on stdout
+int puts(const char* s); // s and a new line on stdout
 int putchar(int c);
-int getchar();            // from stdin (DOS console input)
+int getchar(); // from stdin (DOS console input)
 
 // Files by name.
-int unlink(const char* path);  // 0, or -1
-int remove(const char* path);  // the same as unlink
+int unlink(const char* path); // 0, or -1
+int remove(const char* path); // the same as unlink
 int rename(const char* from, const char* to);
 
 // ---------------------------------------------------------------------------------------------
@@ -135,10 +135,10 @@ inline constexpr int o_append = 0x0800;
 inline constexpr int o_text = 0x4000;
 inline constexpr int o_binary = 0x8000;
 
-int open(const char* path, int access);       // the handle, or -1
-int creat(const char* path, int dos_attributes = 0);  // binary mode unless o_text is set
-int read(int handle, void* buf, unsigned count);      // bytes read, 0 at end of file, -1
-int write(int handle, const void* buf, unsigned count);  // bytes written, or -1
+int open(const char* path, int access);                 // the handle, or -1
+int creat(const char* path, int dos_attributes = 0);    // binary mode unless o_text is set
+int read(int handle, void* buf, unsigned count);        // bytes read, 0 at end of file, -1
+int write(int handle, const void* buf, unsigned count); // bytes written, or -1
 int close(int handle);                                  // 0, or -1
 long lseek(int handle, long offset, int whence);        // the new position, or -1
 long filelength(int handle);                            // -1 on error
@@ -175,7 +175,7 @@ struct ffblk {
 // those of the attributes given (FA_HIDDEN, FA_SYSTEM, FA_DIREC ...); 0, or -1 with doserrno
 // (2 file not found, 3 path not found, 18 no more files). The program's DTA is left as it was.
 int findfirst(const char* path, ffblk* found, int attributes);
-int findnext(ffblk* found);  // the next match of the same search; 0, or -1
+int findnext(ffblk* found); // the next match of the same search; 0, or -1
 
 // ---------------------------------------------------------------------------------------------
 // Time
@@ -196,31 +196,39 @@ void nosound();
 // A block of at least nbytes at seg:0000, or the null far pointer (0000:0000) when DOS has no
 // block that large. Every allocation is a DOS memory block of its own, owned by the program.
 FarPtr farmalloc(uint32_t nbytes);
-FarPtr farcalloc(uint32_t count, uint32_t size);  // cleared to zero
-void farfree(FarPtr block);                        // the null far pointer is ignored
-uint32_t farcoreleft();                            // bytes in the largest free DOS block
+FarPtr farcalloc(uint32_t count, uint32_t size); // cleared to zero
+void farfree(FarPtr block);                      // the null far pointer is ignored
+uint32_t farcoreleft();                          // bytes in the largest free DOS block
 // The bytes at p, as host memory: nullptr when [p, p + len) is not plain RAM.
 uint8_t* far_bytes(FarPtr p, std::size_t len = 1);
-template <class T>
-T* far_as(FarPtr p) {
+template <class T> T* far_as(FarPtr p) {
     return reinterpret_cast<T*>(far_bytes(p, sizeof(T)));
 }
-inline bool is_null(FarPtr p) { return p.raw() == 0; }
+inline bool is_null(FarPtr p) {
+    return p.raw() == 0;
+}
 
 // Far pointers, as the library's macros make and take them apart.
-constexpr FarPtr MK_FP(uint16_t segment, uint16_t offset) { return {segment, offset}; }
-constexpr uint16_t FP_SEG(FarPtr p) { return p.segment; }
-constexpr uint16_t FP_OFF(FarPtr p) { return p.offset; }
+constexpr FarPtr MK_FP(uint16_t segment, uint16_t offset) {
+    return {segment, offset};
+}
+constexpr uint16_t FP_SEG(FarPtr p) {
+    return p.segment;
+}
+constexpr uint16_t FP_OFF(FarPtr p) {
+    return p.offset;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Keyboard (INT 16h)
 
-int getch();   // waits for a key without echo; an extended key gives 0, then its scan code
-int getche();  // the same, echoed through DOS
-int kbhit();   // non-zero when a key is waiting (a getch-pushed-back key counts)
+int getch();  // waits for a key without echo; an extended key gives 0, then its scan code
+int getche(); // the same, echoed through DOS
+int kbhit();  // non-zero when a key is waiting (a getch-pushed-back key counts)
 int ungetch(int c);
 // cmd 0: wait for a key and return its key code (scan << 8 | ASCII); 1: the waiting key's code,
-// 0 when none, -1 when it is the 0000h that Ctrl+Break leaves; 2: the shift-state byte. 10h-12h: the same for the enhanced keyboard.
+// 0 when none, -1 when it is the 0000h that Ctrl+Break leaves; 2: the shift-state byte. 10h-12h:
+// the same for the enhanced keyboard.
 int bioskey(int cmd);
 
 // ---------------------------------------------------------------------------------------------
@@ -229,18 +237,18 @@ int bioskey(int cmd);
 // INT n with the registers in regs (AX ... DI, DS, ES, flags); they come back as the handler
 // left them. Returns AX; the carry flag is regs.cf().
 uint16_t int86(uint8_t n, Regs& regs);
-uint16_t intdos(Regs& regs);  // INT 21h
+uint16_t intdos(Regs& regs); // INT 21h
 // Vectors as far pointers, through DOS (INT 21h 35h and 25h), so a program that hooks INT 21h
 // sees them; handler_address below gives a program's own handler one.
 FarPtr getvect(int n);
 void setvect(int n, FarPtr handler);
-void disable();  // CLI
-void enable();   // STI (a checkpoint: what is pending is delivered)
+void disable(); // CLI
+void enable();  // STI (a checkpoint: what is pending is delivered)
 uint8_t inportb(uint16_t port);
 void outportb(uint16_t port, uint8_t value);
 uint16_t inport(uint16_t port);
 void outport(uint16_t port, uint16_t value);
-int peek(uint16_t segment, uint16_t offset);   // the word
+int peek(uint16_t segment, uint16_t offset); // the word
 char peekb(uint16_t segment, uint16_t offset);
 void poke(uint16_t segment, uint16_t offset, int value);
 void pokeb(uint16_t segment, uint16_t offset, char value);
@@ -292,8 +300,22 @@ void halt();
 // beeps through the BIOS teletype.
 
 enum Colors : int {
-    BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
-    DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
+    BLACK,
+    BLUE,
+    GREEN,
+    CYAN,
+    RED,
+    MAGENTA,
+    BROWN,
+    LIGHTGRAY,
+    DARKGRAY,
+    LIGHTBLUE,
+    LIGHTGREEN,
+    LIGHTCYAN,
+    LIGHTRED,
+    LIGHTMAGENTA,
+    YELLOW,
+    WHITE
 };
 inline constexpr int BLINK = 128;
 
@@ -301,7 +323,7 @@ inline constexpr int _NOCURSOR = 0;
 inline constexpr int _SOLIDCURSOR = 1;
 inline constexpr int _NORMALCURSOR = 2;
 
-void gotoxy(int x, int y);  // ignored outside the window
+void gotoxy(int x, int y); // ignored outside the window
 int wherex();
 int wherey();
 void textattr(int attribute);
@@ -309,10 +331,10 @@ void textcolor(int colour);      // the low four bits (and BLINK)
 void textbackground(int colour); // bits 4-6
 void highvideo();
 void lowvideo();
-void normvideo();                // the attribute at the first conio call
+void normvideo(); // the attribute at the first conio call
 void window(int left, int top, int right, int bottom);
-void clrscr();  // the window blank in the current attribute, cursor at 1,1
-void clreol();  // from the cursor to the window's right edge
+void clrscr(); // the window blank in the current attribute, cursor at 1,1
+void clreol(); // from the cursor to the window's right edge
 int putch(int c);
 int cputs(const char* s);
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -326,4 +348,4 @@ void _setcursortype(int type);
 // loader gives each program a run-time state of its own; see runtime.h.
 void reset();
 
-}  // namespace crt
+} // namespace crt

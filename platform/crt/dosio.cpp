@@ -13,7 +13,7 @@ namespace {
 bool put_name(const char* path, uint16_t at) {
     const std::size_t len = std::strlen(path);
     if (len >= 128) {
-        runtime().doserrno = 3;  // path not found
+        runtime().doserrno = 3; // path not found
         return false;
     }
     uint8_t* dst = pc::machine().mem.ptr(pc::FarPtr(transfer_segment(), at), len + 1);
@@ -26,7 +26,7 @@ uint8_t* transfer_bytes_ptr() {
     return pc::machine().mem.ptr(pc::FarPtr(transfer_segment(), 0), crt::transfer_bytes);
 }
 
-}  // namespace
+} // namespace
 
 bool dos(pc::Regs& r) {
     pc::int86(0x21, r);
@@ -91,7 +91,7 @@ long dos_read(int handle, void* buf, std::size_t count) {
         if (src == nullptr) return -1;
         std::memcpy(out + done, src, r.ax);
         done += r.ax;
-        if (r.ax < piece) break;  // end of file, or a console line
+        if (r.ax < piece) break; // end of file, or a console line
     }
     return static_cast<long>(done);
 }
@@ -115,7 +115,7 @@ long dos_write(int handle, const void* buf, std::size_t count) {
         if (!dos(r)) return -1;
         done += r.ax;
         if (r.ax < piece) {
-            runtime().doserrno = 0x27;  // the disk is full
+            runtime().doserrno = 0x27; // the disk is full
             break;
         }
     } while (done < count);
@@ -154,4 +154,4 @@ bool dos_rename(const char* from, const char* to) {
     return dos(r);
 }
 
-}  // namespace crt::detail
+} // namespace crt::detail

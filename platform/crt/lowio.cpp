@@ -26,7 +26,7 @@ int remember(int handle, int access) {
     return handle;
 }
 
-}  // namespace
+} // namespace
 
 int open(const char* path, int access) {
     if (path == nullptr) return -1;
@@ -52,7 +52,8 @@ int open(const char* path, int access) {
 
 int creat(const char* path, int dos_attributes) {
     if (path == nullptr) return -1;
-    const int handle = detail::dos_create(path, static_cast<uint16_t>(dos_attributes & 0x27), false);
+    const int handle =
+        detail::dos_create(path, static_cast<uint16_t>(dos_attributes & 0x27), false);
     return handle < 0 ? -1 : remember(handle, o_binary);
 }
 
@@ -111,7 +112,9 @@ int close(int handle) {
     return 0;
 }
 
-long lseek(int handle, long offset, int whence) { return detail::dos_seek(handle, offset, whence); }
+long lseek(int handle, long offset, int whence) {
+    return detail::dos_seek(handle, offset, whence);
+}
 
 long filelength(int handle) {
     const long here = detail::dos_seek(handle, 0, SEEK_CUR);
@@ -129,6 +132,8 @@ int setmode(int handle, int mode) {
     return old;
 }
 
-int doserrno() { return runtime().doserrno; }
+int doserrno() {
+    return runtime().doserrno;
+}
 
-}  // namespace crt
+} // namespace crt

@@ -14,7 +14,9 @@ namespace {
 constexpr int eof = -1;
 constexpr uint8_t ctrl_z = 0x1A;
 
-bool valid(const FILE* f) { return f != nullptr && (f->flags & s_used) != 0; }
+bool valid(const FILE* f) {
+    return f != nullptr && (f->flags & s_used) != 0;
+}
 
 void open_standard(FILE& f, int handle, uint16_t flags) {
     f = FILE{};
@@ -92,18 +94,21 @@ __attribute__((format(printf, 1, 0))) std::string format(const char* fmt, std::v
     const int n = std::vsnprintf(small, sizeof small, fmt, copy);
     va_end(copy);
     if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < sizeof small)
+        return std::string(small, static_cast<std::size_t>(n));
     std::string out(static_cast<std::size_t>(n) + 1, '\0');
     std::vsnprintf(out.data(), out.size(), fmt, args);
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
-__attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, std::va_list args) { return format(fmt, args); }
-}  // namespace detail
+__attribute__((format(printf, 1, 0))) std::string vformat(const char* fmt, std::va_list args) {
+    return format(fmt, args);
+}
+} // namespace detail
 
 Runtime::Runtime() {
     open_standard(streams[0], 0, s_read);
@@ -111,14 +116,25 @@ Runtime::Runtime() {
     open_standard(streams[2], 2, s_write | s_autoflush);
     open_standard(streams[3], 3, s_read | s_write);
     open_standard(streams[4], 4, s_write);
-    for (int h = 0; h < 5; ++h) handle_flags[static_cast<std::size_t>(h)] = h_text;
+    for (int h = 0; h < 5; ++h)
+        handle_flags[static_cast<std::size_t>(h)] = h_text;
 }
 
-FILE* stdin_stream() { return &runtime().streams[0]; }
-FILE* stdout_stream() { return &runtime().streams[1]; }
-FILE* stderr_stream() { return &runtime().streams[2]; }
-FILE* stdaux_stream() { return &runtime().streams[3]; }
-FILE* stdprn_stream() { return &runtime().streams[4]; }
+FILE* stdin_stream() {
+    return &runtime().streams[0];
+}
+FILE* stdout_stream() {
+    return &runtime().streams[1];
+}
+FILE* stderr_stream() {
+    return &runtime().streams[2];
+}
+FILE* stdaux_stream() {
+    return &runtime().streams[3];
+}
+FILE* stdprn_stream() {
+    return &runtime().streams[4];
+}
 
 FILE* fopen(const char* path, const char* mode) {
     if (path == nullptr || mode == nullptr) return nullptr;
@@ -126,10 +142,14 @@ FILE* fopen(const char* path, const char* mode) {
     int kind = mode[0];
     bool plus = false;
     for (const char* m = mode + 1; *m != '\0'; ++m) {
-        if (*m == '+') plus = true;
-        else if (*m == 'b') flags = static_cast<uint16_t>(flags & ~s_text);
-        else if (*m == 't') flags |= s_text;
-        else return nullptr;
+        if (*m == '+')
+            plus = true;
+        else if (*m == 'b')
+            flags = static_cast<uint16_t>(flags & ~s_text);
+        else if (*m == 't')
+            flags |= s_text;
+        else
+            return nullptr;
     }
     Runtime& rt = runtime();
     FILE* f = nullptr;
@@ -140,7 +160,7 @@ FILE* fopen(const char* path, const char* mode) {
         }
     }
     if (f == nullptr) {
-        rt.doserrno = 4;  // too many open files
+        rt.doserrno = 4; // too many open files
         return nullptr;
     }
     int handle = -1;
@@ -265,7 +285,8 @@ std::size_t fwrite(const void* buf, std::size_t size, std::size_t count, FILE* f
 int fseek(FILE* f, long offset, int whence) {
     if (!valid(f)) return -1;
     if (!flush_writes(f)) return -1;
-    if (whence == SEEK_CUR) offset -= static_cast<long>(f->read_len - f->read_pos) + (f->pushed_back >= 0 ? 1 : 0);
+    if (whence == SEEK_CUR)
+        offset -= static_cast<long>(f->read_len - f->read_pos) + (f->pushed_back >= 0 ? 1 : 0);
     f->read_pos = f->read_len = 0;
     f->pushed_back = -1;
     if (detail::dos_seek(f->handle, offset, whence) < 0) return -1;
@@ -285,12 +306,18 @@ void rewind(FILE* f) {
     if (fseek(f, 0, SEEK_SET) == 0) clearerr(f);
 }
 
-int feof(FILE* f) { return valid(f) && (f->flags & s_eof) ? 1 : 0; }
-int ferror(FILE* f) { return valid(f) && (f->flags & s_error) ? 1 : 0; }
+int feof(FILE* f) {
+    return valid(f) && (f->flags & s_eof) ? 1 : 0;
+}
+int ferror(FILE* f) {
+    return valid(f) && (f->flags & s_error) ? 1 : 0;
+}
 void clearerr(FILE* f) {
     if (valid(f)) f->flags = static_cast<uint16_t>(f->flags & ~(s_eof | s_error));
 }
-int fileno(FILE* f) { return valid(f) ? f->handle : -1; }
+int fileno(FILE* f) {
+    return valid(f) ? f->handle : -1;
+}
 
 int vfprintf(FILE* f, const char* format_text, std::va_list args) {
     if (format_text == nullptr) return eof;
@@ -306,7 +333,9 @@ int fprintf(FILE* f, const char* format_text, ...) {
     return n;
 }
 
-int vprintf(const char* format_text, std::va_list args) { return vfprintf(stdout_stream(), format_text, args); }
+int vprintf(const char* format_text, std::va_list args) {
+    return vfprintf(stdout_stream(), format_text, args);
+}
 
 int printf(const char* format_text, ...) {
     std::va_list args;
@@ -326,13 +355,21 @@ int puts(const char* s) {
     return r == eof ? eof : 0;
 }
 
-int putchar(int c) { return fputc(c, stdout_stream()); }
-int getchar() { return fgetc(stdin_stream()); }
+int putchar(int c) {
+    return fputc(c, stdout_stream());
+}
+int getchar() {
+    return fgetc(stdin_stream());
+}
 
-int unlink(const char* path) { return path != nullptr && detail::dos_unlink(path) ? 0 : -1; }
-int remove(const char* path) { return unlink(path); }
+int unlink(const char* path) {
+    return path != nullptr && detail::dos_unlink(path) ? 0 : -1;
+}
+int remove(const char* path) {
+    return unlink(path);
+}
 int rename(const char* from, const char* to) {
     return from != nullptr && to != nullptr && detail::dos_rename(from, to) ? 0 : -1;
 }
 
-}  // namespace crt
+} // namespace crt

@@ -27,9 +27,11 @@ const ResidentStacks* resident_stacks = nullptr;
     std::_Exit(code & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
-Runtime& runtime() { return current != nullptr ? *current : default_runtime; }
+Runtime& runtime() {
+    return current != nullptr ? *current : default_runtime;
+}
 
 Runtime* set_runtime(Runtime* r) {
     Runtime* previous = current;
@@ -43,7 +45,9 @@ const ResidentStacks* set_resident_stacks(const ResidentStacks* stacks) {
     return previous;
 }
 
-void reset() { runtime() = Runtime{}; }
+void reset() {
+    runtime() = Runtime{};
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -51,7 +55,8 @@ void exit(int code) {
     Runtime& rt = runtime();
     if (!rt.exiting) {
         rt.exiting = true;
-        while (rt.atexit_count > 0) rt.atexit_fns[static_cast<std::size_t>(--rt.atexit_count)]();
+        while (rt.atexit_count > 0)
+            rt.atexit_fns[static_cast<std::size_t>(--rt.atexit_count)]();
         (void)fflush(nullptr);
         for (FILE& f : rt.streams)
             if ((f.flags & s_used) && !(f.flags & s_standard)) (void)fclose(&f);
@@ -71,7 +76,8 @@ void keep(uint8_t status, uint16_t paragraphs) {
     // passing names and data to DOS through it, so it is kept whatever the count asked for.
     const Runtime& rt = runtime();
     if (rt.psp != 0 && rt.transfer_segment > rt.psp) {
-        const uint32_t through_buffer = uint32_t{rt.transfer_segment} - rt.psp + transfer_paragraphs;
+        const uint32_t through_buffer =
+            uint32_t{rt.transfer_segment} - rt.psp + transfer_paragraphs;
         if (through_buffer <= 0xFFFF && paragraphs < through_buffer)
             paragraphs = static_cast<uint16_t>(through_buffer);
     }
@@ -111,7 +117,8 @@ void delay(unsigned ms) {
     pc::Machine& m = pc::machine();
     const uint64_t deadline = m.now() + pc::ms_to_clocks(ms);
     const bool saved = m.cpu.interrupts_enabled();
-    while (m.now() < deadline) (void)m.cpu.wait_until(deadline);
+    while (m.now() < deadline)
+        (void)m.cpu.wait_until(deadline);
     m.cpu.restore(saved);
 }
 
@@ -119,13 +126,15 @@ void sound(unsigned freq_hz) {
     if (freq_hz == 0) return;
     const uint32_t d = static_cast<uint32_t>(pc::pit_hz / freq_hz);
     const uint16_t divisor = d > 0xFFFF ? 0 : static_cast<uint16_t>(d);
-    pc::out8(0x43, 0xB6);  // channel 2, low then high byte, square wave
+    pc::out8(0x43, 0xB6); // channel 2, low then high byte, square wave
     pc::out8(0x42, static_cast<uint8_t>(divisor));
     pc::out8(0x42, static_cast<uint8_t>(divisor >> 8));
     pc::out8(0x61, static_cast<uint8_t>(pc::in8(0x61) | 0x03));
 }
 
-void nosound() { pc::out8(0x61, static_cast<uint8_t>(pc::in8(0x61) & 0xFC)); }
+void nosound() {
+    pc::out8(0x61, static_cast<uint8_t>(pc::in8(0x61) & 0xFC));
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -144,7 +153,8 @@ FarPtr farcalloc(uint32_t count, uint32_t size) {
     if (total > 0xFFFF0) return {};
     const FarPtr p = farmalloc(static_cast<uint32_t>(total));
     if (!is_null(p)) {
-        if (uint8_t* bytes = far_bytes(p, static_cast<std::size_t>(total))) std::memset(bytes, 0, static_cast<std::size_t>(total));
+        if (uint8_t* bytes = far_bytes(p, static_cast<std::size_t>(total)))
+            std::memset(bytes, 0, static_cast<std::size_t>(total));
     }
     return p;
 }
@@ -161,11 +171,13 @@ uint32_t farcoreleft() {
     Regs r;
     r.ah() = 0x48;
     r.bx = 0xFFFF;
-    pc::int86(0x21, r);  // fails by design and reports the largest block in BX
+    pc::int86(0x21, r); // fails by design and reports the largest block in BX
     return r.cf() ? uint32_t{r.bx} * 16 : 0xFFFF0;
 }
 
-uint8_t* far_bytes(FarPtr p, std::size_t len) { return pc::machine().mem.ptr(p, len); }
+uint8_t* far_bytes(FarPtr p, std::size_t len) {
+    return pc::machine().mem.ptr(p, len);
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -233,13 +245,27 @@ uint16_t int86(uint8_t n, Regs& regs) {
     pc::int86(n, regs);
     return regs.ax;
 }
-uint16_t intdos(Regs& regs) { return crt::int86(uint8_t{0x21}, regs); }
-void disable() { pc::cli(); }
-void enable() { pc::sti(); }
-uint8_t inportb(uint16_t port) { return pc::in8(port); }
-void outportb(uint16_t port, uint8_t value) { pc::out8(port, value); }
-uint16_t inport(uint16_t port) { return pc::in16(port); }
-void outport(uint16_t port, uint16_t value) { pc::out16(port, value); }
+uint16_t intdos(Regs& regs) {
+    return crt::int86(uint8_t{0x21}, regs);
+}
+void disable() {
+    pc::cli();
+}
+void enable() {
+    pc::sti();
+}
+uint8_t inportb(uint16_t port) {
+    return pc::in8(port);
+}
+void outportb(uint16_t port, uint8_t value) {
+    pc::out8(port, value);
+}
+uint16_t inport(uint16_t port) {
+    return pc::in16(port);
+}
+void outport(uint16_t port, uint16_t value) {
+    pc::out16(port, value);
+}
 int peek(uint16_t segment, uint16_t offset) {
     return static_cast<int16_t>(pc::machine().mem.read16(FarPtr(segment, offset)));
 }
@@ -257,11 +283,11 @@ uint16_t psp_segment() {
     Runtime& rt = runtime();
     if (rt.psp == 0) {
         Regs r;
-        r.ah() = 0x51;  // get PSP, in every DOS from 2.0
+        r.ah() = 0x51; // get PSP, in every DOS from 2.0
         pc::int86(0x21, r);
         rt.psp = r.bx;
     }
     return rt.psp;
 }
 
-}  // namespace crt
+} // namespace crt

@@ -76,7 +76,7 @@ int pc_demo_main(int argc, char** argv) {
         if (c == 27) return 27;
         if (c == '\r') break;
         if (c == 0) {
-            (void)crt::getch();  // an extended key's scan code
+            (void)crt::getch(); // an extended key's scan code
             continue;
         }
         if (n + 1 < sizeof typed) {
@@ -108,7 +108,8 @@ int pc_demo_main(int argc, char** argv) {
         if (crt::is_null(p)) break;
         list[blocks++] = p;
     }
-    for (uint32_t i = 0; i < blocks; ++i) crt::farfree(list[i]);
+    for (uint32_t i = 0; i < blocks; ++i)
+        crt::farfree(list[i]);
     crt::printf("demo: %u far blocks of 16 KiB\n", static_cast<unsigned>(blocks));
     return code;
 }

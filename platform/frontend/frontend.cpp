@@ -17,7 +17,7 @@ bool env_set(const char* name) {
     return v != nullptr && *v != '\0';
 }
 
-}  // namespace
+} // namespace
 
 bool register_frontend(const FrontendEntry& entry) {
     for (std::size_t i = 0; i < entry_count; ++i) {
@@ -54,7 +54,8 @@ std::unique_ptr<Frontend> choose_frontend(std::string_view display, std::string&
         return nullptr;
     }
     if (display != "terminal" && display != "window" && display != "headless") {
-        error = "PC_DISPLAY must be auto, terminal, window or headless, not '" + std::string(display) + "'";
+        error = "PC_DISPLAY must be auto, terminal, window or headless, not '" +
+                std::string(display) + "'";
         return nullptr;
     }
     const FrontendEntry* e = find_frontend(display);
@@ -68,4 +69,4 @@ std::unique_ptr<Frontend> choose_frontend(std::string_view display, std::string&
     return f;
 }
 
-}  // namespace pc
+} // namespace pc

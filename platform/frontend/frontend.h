@@ -22,7 +22,7 @@
 namespace pc {
 
 class Frontend {
-public:
+  public:
     virtual ~Frontend() = default;
 
     virtual const char* name() const = 0;
@@ -40,11 +40,11 @@ public:
 };
 
 struct FrontendOptions {
-    bool automatic = false;  // chosen by PC_DISPLAY=auto: fail quietly
+    bool automatic = false; // chosen by PC_DISPLAY=auto: fail quietly
 };
 
 struct FrontendEntry {
-    const char* name;  // "terminal", "window", "headless"
+    const char* name; // "terminal", "window", "headless"
     std::unique_ptr<Frontend> (*create)(const FrontendOptions& options);
 };
 
@@ -60,4 +60,4 @@ const FrontendEntry* find_frontend(std::string_view name);
 // why on standard error).
 std::unique_ptr<Frontend> choose_frontend(std::string_view display, std::string& error);
 
-}  // namespace pc
+} // namespace pc

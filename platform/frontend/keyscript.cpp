@@ -35,7 +35,9 @@ ScriptToken key_token(std::vector<uint8_t> scans) {
     return t;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // The length of the UTF-8 sequence s begins with when it is one of a printable character (not
 // a C1 control, an overlong form or a surrogate), else 0.
@@ -45,11 +47,11 @@ std::size_t printable_utf8(std::string_view s) {
     };
     const unsigned char c = byte(0);
     std::size_t len = 0;
-    unsigned char low = 0x80;  // the second byte's range
+    unsigned char low = 0x80; // the second byte's range
     unsigned char high = 0xBF;
     if (c >= 0xC2 && c <= 0xDF) {
         len = 2;
-        if (c == 0xC2) low = 0xA0;  // U+0080-U+009F are controls
+        if (c == 0xC2) low = 0xA0; // U+0080-U+009F are controls
     } else if (c >= 0xE0 && c <= 0xEF) {
         len = 3;
         if (c == 0xE0) low = 0xA0;
@@ -97,7 +99,7 @@ std::string quoted(std::string_view s) {
     return out + "'";
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DiskFault> parse_disk_fault(std::string_view name) {
     if (name == "writeprotect") return DiskFault::writeprotect;
@@ -127,7 +129,8 @@ std::optional<std::vector<uint8_t>> key_token_scans(std::string_view token) {
     return bytes_of(kbd::chord_codes(*key));
 }
 
-std::optional<std::vector<ScriptToken>> parse_key_script(std::string_view text, std::string& error) {
+std::optional<std::vector<ScriptToken>> parse_key_script(std::string_view text,
+                                                         std::string& error) {
     std::vector<ScriptToken> tokens;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -145,13 +148,15 @@ std::optional<std::vector<ScriptToken>> parse_key_script(std::string_view text, 
                     closed = true;
                     break;
                 }
-                if (c == '\\' && i < text.size() && (text[i] == '"' || text[i] == '\\')) c = text[i++];
+                if (c == '\\' && i < text.size() && (text[i] == '"' || text[i] == '\\'))
+                    c = text[i++];
                 const auto key = kbd::char_key(static_cast<unsigned char>(c));
                 if (!key) {
                     // The whole string, so that a character of several UTF-8 bytes shows whole.
                     const std::size_t end = text.find('"', i);
                     error = "key script: no key types a character in " +
-                            quoted(text.substr(start, end == std::string_view::npos ? end : end + 1 - start));
+                            quoted(text.substr(
+                                start, end == std::string_view::npos ? end : end + 1 - start));
                     return std::nullopt;
                 }
                 tokens.push_back(key_token(bytes_of(kbd::chord_codes(*key))));
@@ -167,14 +172,18 @@ std::optional<std::vector<ScriptToken>> parse_key_script(std::string_view text, 
             continue;
         }
         const std::size_t start = i;
-        while (i < text.size() && !is_blank(text[i])) ++i;
+        while (i < text.size() && !is_blank(text[i]))
+            ++i;
         const std::string_view word = text.substr(start, i - start);
         const std::size_t colon = word.find(':');
         // A directive is "name:argument"; ':' alone or after a prefix is a key.
-        const std::string_view head = colon == std::string_view::npos ? word : word.substr(0, colon);
-        const std::string_view arg = colon == std::string_view::npos ? std::string_view{} : word.substr(colon + 1);
+        const std::string_view head =
+            colon == std::string_view::npos ? word : word.substr(0, colon);
+        const std::string_view arg =
+            colon == std::string_view::npos ? std::string_view{} : word.substr(colon + 1);
         if (colon != std::string_view::npos && colon > 0 &&
-            (head == "down" || head == "up" || head == "wait" || head == "snap" || head == "disk")) {
+            (head == "down" || head == "up" || head == "wait" || head == "snap" ||
+             head == "disk")) {
             if (head == "down" || head == "up") {
                 auto scans = press_or_release(arg, head == "up");
                 if (!scans) {
@@ -226,4 +235,4 @@ std::optional<std::vector<ScriptToken>> parse_key_script(std::string_view text, 
     return tokens;
 }
 
-}  // namespace pc
+} // namespace pc

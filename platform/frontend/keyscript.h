@@ -35,10 +35,10 @@ enum class DiskFault : uint8_t { ok, writeprotect, notready };
 
 struct ScriptToken {
     ScriptTokenKind kind = ScriptTokenKind::key;
-    std::vector<uint8_t> scans;  // key: the scan codes, in the order they are typed
-    uint32_t wait_ms = 0;        // wait
-    std::string path;            // snap
-    DiskFault fault = DiskFault::ok;  // disk
+    std::vector<uint8_t> scans;      // key: the scan codes, in the order they are typed
+    uint32_t wait_ms = 0;            // wait
+    std::string path;                // snap
+    DiskFault fault = DiskFault::ok; // disk
 };
 
 // The tokens of text, or std::nullopt with error set ("unknown key name 'Foo'").
@@ -51,4 +51,4 @@ std::optional<std::vector<uint8_t>> key_token_scans(std::string_view token);
 // "writeprotect", "notready", "ok"; std::nullopt for anything else.
 std::optional<DiskFault> parse_disk_fault(std::string_view name);
 
-}  // namespace pc
+} // namespace pc

@@ -7,7 +7,9 @@ namespace pc {
 ScriptPlayer::ScriptPlayer(Machine& m, std::vector<ScriptToken> tokens, Hooks hooks, bool ends_run)
     : m_(m), tokens_(std::move(tokens)), hooks_(std::move(hooks)), ends_run_(ends_run) {}
 
-ScriptPlayer::~ScriptPlayer() { stop(); }
+ScriptPlayer::~ScriptPlayer() {
+    stop();
+}
 
 void ScriptPlayer::start() {
     if (started_) return;
@@ -34,7 +36,8 @@ bool ScriptPlayer::buffer_empty() {
 
 void ScriptPlayer::type_next_key() {
     const ScriptToken& t = tokens_[next_++];
-    for (uint8_t scan : t.scans) (void)m_.feed(scan);
+    for (uint8_t scan : t.scans)
+        (void)m_.feed(scan);
     typed_any_ = true;
     ticks_at_last_key_ = m_.pic.delivered(irq_timer);
     anchor_ = m_.now();
@@ -129,4 +132,4 @@ void ScriptPlayer::on_key_request(KeyAsk how) {
     // A test that finds nothing lets time pass in the BIOS, so a polling program moves the clock.
 }
 
-}  // namespace pc
+} // namespace pc

@@ -32,11 +32,11 @@
 namespace pc {
 
 class ScriptPlayer : public MachineObserver {
-public:
+  public:
     struct Hooks {
         std::function<void(const std::string& path)> snap;
         std::function<void(DiskFault)> disk;
-        std::function<void(int status)> end;  // ends the run; does not return
+        std::function<void(int status)> end; // ends the run; does not return
     };
 
     ScriptPlayer(Machine& m, std::vector<ScriptToken> tokens, Hooks hooks, bool ends_run);
@@ -55,7 +55,7 @@ public:
     void on_key_request(KeyAsk how) override;
     void on_alarm() override;
 
-private:
+  private:
     bool buffer_empty();
     void type_next_key();
     // Carries out directives and waits from next_ on; stops before a key or under a wait.
@@ -68,13 +68,13 @@ private:
     bool ends_run_;
     bool started_ = false;
     bool at_prompt_ = false;
-    bool busy_ = false;        // inside a hook or a typing: no nested steps
-    std::size_t next_ = 0;     // the next token
-    uint64_t anchor_ = 0;      // when the token before next_ was carried out
+    bool busy_ = false;    // inside a hook or a typing: no nested steps
+    std::size_t next_ = 0; // the next token
+    uint64_t anchor_ = 0;  // when the token before next_ was carried out
     bool waiting_ = false;
     uint64_t wait_end_ = 0;
     bool typed_any_ = false;
     uint64_t ticks_at_last_key_ = 0;
 };
 
-}  // namespace pc
+} // namespace pc

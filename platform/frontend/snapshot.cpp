@@ -43,11 +43,15 @@ std::optional<std::string> write_file(const std::string& path, const void* data,
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
-bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
+bool is_text_mode(uint8_t mode) {
+    return mode <= 3 || mode == 7;
+}
 
-uint8_t bios_video_mode(Machine& m) { return m.mem.read8(bda::linear(bda::video_mode)); }
+uint8_t bios_video_mode(Machine& m) {
+    return m.mem.read8(bda::linear(bda::video_mode));
+}
 
 uint16_t graphics_rows(uint8_t mode) {
     switch (mode) {
@@ -66,7 +70,8 @@ std::string snapshot_text(Machine& m) {
     char utf8[3];
     for (int row = 0; row < text_rows; ++row) {
         for (int col = 0; col < text_columns; ++col) {
-            const uint8_t ch = m.mem.read8(base + static_cast<uint32_t>((row * text_columns + col) * 2));
+            const uint8_t ch =
+                m.mem.read8(base + static_cast<uint32_t>((row * text_columns + col) * 2));
             out.append(utf8, cp437_to_utf8(ch, utf8));
         }
         out.push_back('\n');
@@ -76,22 +81,25 @@ std::string snapshot_text(Machine& m) {
 
 std::string snapshot_state(Machine& m) {
     const uint8_t page = m.mem.read8(bda::linear(bda::video_page));
-    const uint16_t cursor = m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * (page & 7))));
+    const uint16_t cursor =
+        m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * (page & 7))));
     const uint16_t shape = m.mem.read16(bda::linear(bda::cursor_shape));
     const uint32_t ticks = m.mem.read32(bda::linear(bda::tick_count));
     char buf[256];
-    const int n = std::snprintf(buf, sizeof buf,
-                                "mode=%u\ncursor=%u,%u\ncursor_shape=%u,%u\npage=%u\nticks=%lu\ntime=%llu\n",
-                                unsigned{bios_video_mode(m)}, unsigned{cursor} >> 8, unsigned{cursor} & 0xFFu,
-                                unsigned{shape} >> 8, unsigned{shape} & 0xFFu, unsigned{page},
-                                static_cast<unsigned long>(ticks), static_cast<unsigned long long>(m.now()));
+    const int n =
+        std::snprintf(buf, sizeof buf,
+                      "mode=%u\ncursor=%u,%u\ncursor_shape=%u,%u\npage=%u\nticks=%lu\ntime=%llu\n",
+                      unsigned{bios_video_mode(m)}, unsigned{cursor} >> 8, unsigned{cursor} & 0xFFu,
+                      unsigned{shape} >> 8, unsigned{shape} & 0xFFu, unsigned{page},
+                      static_cast<unsigned long>(ticks), static_cast<unsigned long long>(m.now()));
     return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 std::vector<uint8_t> snapshot_cells(Machine& m) {
     const uint32_t base = text_page_linear(m);
     std::vector<uint8_t> out(text_cells_bytes);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = m.mem.read8(base + static_cast<uint32_t>(i));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = m.mem.read8(base + static_cast<uint32_t>(i));
     return out;
 }
 
@@ -116,13 +124,16 @@ std::vector<uint8_t> snapshot_screen_image(Machine& m) {
     return out;
 }
 
-void set_png_writer(PngWriter writer) { png_writer = writer; }
+void set_png_writer(PngWriter writer) {
+    png_writer = writer;
+}
 
 std::optional<std::string> write_snapshot(Machine& m, const std::string& path) {
     const bool text = is_text_mode(bios_video_mode(m));
     if (ends_with(path, ".txt")) {
         if (!text)
-            return "a .txt snapshot needs a text mode; the screen is in graphics mode (" + path + ")";
+            return "a .txt snapshot needs a text mode; the screen is in graphics mode (" + path +
+                   ")";
         const std::string s = snapshot_text(m);
         return write_file(path, s.data(), s.size());
     }
@@ -131,11 +142,12 @@ std::optional<std::string> write_snapshot(Machine& m, const std::string& path) {
         return write_file(path, s.data(), s.size());
     }
     if (ends_with(path, ".png")) {
-        if (png_writer == nullptr) return "a .png snapshot needs the window front end's pictures (" + path + ")";
+        if (png_writer == nullptr)
+            return "a .png snapshot needs the window front end's pictures (" + path + ")";
         return png_writer(m, path);
     }
     const std::vector<uint8_t> bytes = text ? snapshot_cells(m) : snapshot_screen_image(m);
     return write_file(path, bytes.data(), bytes.size());
 }
 
-}  // namespace pc
+} // namespace pc

@@ -28,10 +28,10 @@ uint8_t bios_video_mode(Machine& m);
 // Rows of a graphics mode's screen (350 for 10h, 480 for 12h, 200 otherwise).
 uint16_t graphics_rows(uint8_t mode);
 
-std::string snapshot_text(Machine& m);                 // the .txt form (text modes)
-std::string snapshot_state(Machine& m);                // the .state form
-std::vector<uint8_t> snapshot_cells(Machine& m);       // the 4000 bytes (text modes)
-std::vector<uint8_t> snapshot_screen_image(Machine& m);  // the screen image file (graphics modes)
+std::string snapshot_text(Machine& m);                  // the .txt form (text modes)
+std::string snapshot_state(Machine& m);                 // the .state form
+std::vector<uint8_t> snapshot_cells(Machine& m);        // the 4000 bytes (text modes)
+std::vector<uint8_t> snapshot_screen_image(Machine& m); // the screen image file (graphics modes)
 
 using PngWriter = std::optional<std::string> (*)(Machine& m, const std::string& path);
 void set_png_writer(PngWriter writer);
@@ -39,4 +39,4 @@ void set_png_writer(PngWriter writer);
 // Writes the snapshot path's ending asks for. std::nullopt when written, else the reason.
 std::optional<std::string> write_snapshot(Machine& m, const std::string& path);
 
-}  // namespace pc
+} // namespace pc

@@ -13,7 +13,7 @@
 namespace pc {
 
 class SpeakerLog : public MachineObserver {
-public:
+  public:
     SpeakerLog() = default;
     ~SpeakerLog() override;
     SpeakerLog(const SpeakerLog&) = delete;
@@ -28,7 +28,7 @@ public:
 
     void on_event(const MachineEvent& e) override;
 
-private:
+  private:
     void note_failure();
     Machine* machine_ = nullptr;
     std::FILE* file_ = nullptr;
@@ -36,4 +36,4 @@ private:
     int error_ = 0;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -75,7 +75,7 @@ const char* read_key_file(const std::string& path, std::string& text) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<int64_t> parse_start_time(std::string_view s) {
     // YYYY-MM-DDTHH:MM:SS; the years DOS's date services take.
@@ -199,4 +199,4 @@ bool read_session_config(const std::function<const char*(const char*)>& lookup, 
     return true;
 }
 
-}  // namespace pc
+} // namespace pc

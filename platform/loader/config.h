@@ -41,13 +41,13 @@ inline constexpr std::size_t max_key_script_bytes = std::size_t{1} << 20;
 struct SessionConfig {
     std::string display = "auto";
     std::optional<ClockMode> clock;
-    std::string keys;  // the script's text (from PC_KEYS or the file PC_KEYS_FILE names)
+    std::string keys; // the script's text (from PC_KEYS or the file PC_KEYS_FILE names)
     int video_mode = 3;
     dos::DosVersion dos_version{};
     uint16_t memory_kb = 640;
     std::optional<int64_t> start_unix_seconds; // PC_START; none: the host's time
     std::string speaker_log;
-    std::string audio = "auto";  // auto, sdl, none or wav:PATH
+    std::string audio = "auto"; // auto, sdl, none or wav:PATH
     std::string snap_at_exit;
     DiskFault disk_fault = DiskFault::ok;
     std::string exec_log;
@@ -60,4 +60,4 @@ std::optional<int64_t> parse_start_time(std::string_view text);
 [[nodiscard]] bool read_session_config(const std::function<const char*(const char*)>& lookup,
                                        SessionConfig& config, std::string& error);
 
-}  // namespace pc
+} // namespace pc

@@ -70,12 +70,16 @@ struct FiberContext {
     FiberContext() = default;
     FiberContext(const FiberContext&) = delete;
     FiberContext& operator=(const FiberContext&) = delete;
-    ~FiberContext() { __tsan_destroy_fiber(own); }
+    ~FiberContext() {
+        __tsan_destroy_fiber(own);
+    }
     void enter() {
         back = __tsan_get_current_fiber();
         __tsan_switch_to_fiber(own, 0);
     }
-    void leave() { __tsan_switch_to_fiber(back, 0); }
+    void leave() {
+        __tsan_switch_to_fiber(back, 0);
+    }
 #else
     void enter() {}
     void leave() {}
@@ -84,7 +88,7 @@ struct FiberContext {
 
 // The guarded stack, remembering where it lies for the sanitizer.
 class GuardedStack {
-public:
+  public:
     GuardedStack(ctx::protected_fixedsize_stack& inner, ctx::stack_context& record)
         : inner_(inner), record_(record) {}
     ctx::stack_context allocate() {
@@ -93,23 +97,23 @@ public:
     }
     void deallocate(ctx::stack_context& sctx) noexcept { inner_.deallocate(sctx); }
 
-private:
+  private:
     ctx::protected_fixedsize_stack& inner_;
     ctx::stack_context& record_;
 };
 
-}  // namespace
+} // namespace
 
 struct Coroutine::Impl {
     std::function<void()> body;
     ctx::protected_fixedsize_stack allocator;
     ctx::stack_context stack{};
-    ctx::fiber fiber;    // the coroutine, while suspended
-    ctx::fiber caller;   // whoever resumed it, while it runs
+    ctx::fiber fiber;  // the coroutine, while suspended
+    ctx::fiber caller; // whoever resumed it, while it runs
     bool started = false;
     bool finished = false;
     bool cancel = false;
-    Coroutine* outer = nullptr;  // the coroutine that was running before resume()
+    Coroutine* outer = nullptr; // the coroutine that was running before resume()
     // The stack resume() was called on, as the sanitizer reported it.
     const void* caller_bottom = nullptr;
     std::size_t caller_size = 0;
@@ -118,32 +122,32 @@ struct Coroutine::Impl {
 
     explicit Impl(std::size_t bytes) : allocator(bytes) {}
 
-    const void* stack_bottom() const {
-        return static_cast<const char*>(stack.sp) - stack.size;
-    }
+    const void* stack_bottom() const { return static_cast<const char*>(stack.sp) - stack.size; }
 };
 
 Coroutine::Coroutine(std::function<void()> body, std::size_t stack_bytes)
-    : impl_(std::make_unique<Impl>(stack_bytes < program_stack_bytes ? program_stack_bytes : stack_bytes)) {
+    : impl_(std::make_unique<Impl>(stack_bytes < program_stack_bytes ? program_stack_bytes
+                                                                     : stack_bytes)) {
     impl_->body = std::move(body);
     Impl* self = impl_.get();
-    impl_->fiber = ctx::fiber(std::allocator_arg, GuardedStack(self->allocator, self->stack),
-                              [self](ctx::fiber&& caller) {
-                                  self->caller = std::move(caller);
-                                  self->note.finish(nullptr, &self->caller_bottom, &self->caller_size);
-                                  try {
-                                      if (!self->cancel) self->body();
-                                  } catch (const CoroutineCancelled&) {
-                                  } catch (...) {
-                                      std::fputs("pc: an exception left a program's stack\n", stderr);
-                                      std::terminate();
-                                  }
-                                  self->finished = true;
-                                  // Leaving for good: the sanitizer may drop this stack's fake frames.
-                                  self->note.start(nullptr, self->caller_bottom, self->caller_size);
-                                  self->tsan.leave();
-                                  return std::move(self->caller);
-                              });
+    impl_->fiber =
+        ctx::fiber(std::allocator_arg, GuardedStack(self->allocator, self->stack),
+                   [self](ctx::fiber&& caller) {
+                       self->caller = std::move(caller);
+                       self->note.finish(nullptr, &self->caller_bottom, &self->caller_size);
+                       try {
+                           if (!self->cancel) self->body();
+                       } catch (const CoroutineCancelled&) {
+                       } catch (...) {
+                           std::fputs("pc: an exception left a program's stack\n", stderr);
+                           std::terminate();
+                       }
+                       self->finished = true;
+                       // Leaving for good: the sanitizer may drop this stack's fake frames.
+                       self->note.start(nullptr, self->caller_bottom, self->caller_size);
+                       self->tsan.leave();
+                       return std::move(self->caller);
+                   });
 }
 
 Coroutine::~Coroutine() {
@@ -186,8 +190,14 @@ void Coroutine::suspend() {
     if (s.cancel) throw CoroutineCancelled{};
 }
 
-bool Coroutine::started() const { return impl_->started; }
-bool Coroutine::finished() const { return impl_->finished; }
-Coroutine* Coroutine::current() { return running; }
+bool Coroutine::started() const {
+    return impl_->started;
+}
+bool Coroutine::finished() const {
+    return impl_->finished;
+}
+Coroutine* Coroutine::current() {
+    return running;
+}
 
-}  // namespace pc
+} // namespace pc

@@ -24,7 +24,7 @@ inline constexpr std::size_t program_stack_bytes = 256 * 1024;
 struct CoroutineCancelled {};
 
 class Coroutine {
-public:
+  public:
     explicit Coroutine(std::function<void()> body, std::size_t stack_bytes = program_stack_bytes);
     ~Coroutine();
     Coroutine(const Coroutine&) = delete;
@@ -42,8 +42,8 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace pc
+} // namespace pc

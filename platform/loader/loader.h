@@ -10,14 +10,14 @@
 // INT 21h 4Ch; DOS closes its files, frees its memory and calls the loader's terminate handler,
 // which throws a private exception of the loader that unwinds the program's stack to the top of
 // its coroutine, where the loader catches it (it never leaves the platform; DOS ends the calls
-// it unwinds through, and the switch puts back the CPU's handler frames and interrupt flag). end_session() unwinds the same way for a run
-// that ends from outside the program (an exhausted key script, a refused snapshot).
-// A program that terminates and stays resident (TerminationKind::resident) is not unwound: its
-// coroutine is suspended and kept, with its stack, memory and hooked vectors, while later
-// programs run; crt::resume_resident runs it again (from inside an interrupt handler, typically)
-// until it calls crt::yield_resident; destroying the loader cancels it. A resident program that
-// gave its memory back to DOS (one that unloaded itself) is never run again, and no longer
-// counts as resident.
+// it unwinds through, and the switch puts back the CPU's handler frames and interrupt flag).
+// end_session() unwinds the same way for a run that ends from outside the program (an exhausted key
+// script, a refused snapshot). A program that terminates and stays resident
+// (TerminationKind::resident) is not unwound: its coroutine is suspended and kept, with its stack,
+// memory and hooked vectors, while later programs run; crt::resume_resident runs it again (from
+// inside an interrupt handler, typically) until it calls crt::yield_resident; destroying the loader
+// cancels it. A resident program that gave its memory back to DOS (one that unloaded itself) is
+// never run again, and no longer counts as resident.
 //
 // Every change of running program goes through one switch: the program's stack, its run-time
 // state, the CPU's handler frames of that stack and the interrupt flag go in together, and the
@@ -77,7 +77,7 @@ class Loader {
     Loader& operator=(const Loader&) = delete;
 
     void set_exec_log(std::FILE* log) { exec_log_ = log; } // not owned
-    int exec_log_errno() const { return exec_log_errno_; }  // the first write's failure, or 0
+    int exec_log_errno() const { return exec_log_errno_; } // the first write's failure, or 0
     // The programs an exec can start.
     ProgramDisk& disk() { return disk_; }
 

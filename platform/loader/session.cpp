@@ -21,10 +21,10 @@ bios::DiskFault bios_fault(DiskFault fault) {
     return bios::DiskFault::none;
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_ptr<Frontend> frontend,
-                                       std::string& error) {
+std::unique_ptr<Session> Session::open(const SessionConfig& config,
+                                       std::unique_ptr<Frontend> frontend, std::string& error) {
     std::unique_ptr<Session> s(new Session());
     s->config_ = config;
     s->frontend_ = std::move(frontend);
@@ -105,7 +105,8 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
         std::fflush(nullptr);
         std::_Exit(final_status);
     });
-    s->player_ = std::make_unique<ScriptPlayer>(m, std::move(tokens), std::move(hooks), s->frontend_->is_headless());
+    s->player_ = std::make_unique<ScriptPlayer>(m, std::move(tokens), std::move(hooks),
+                                                s->frontend_->is_headless());
 
     if (!s->frontend_->attach(m)) {
         error = std::string("the ") + s->frontend_->name() + " front end cannot show this machine";
@@ -114,7 +115,10 @@ std::unique_ptr<Session> Session::open(const SessionConfig& config, std::unique_
     s->attached_ = true;
     // Installed after the front end's own, which a second signal falls back on.
     s->signals_ = std::make_unique<SessionSignals>(
-        m, [](void* session, int status) { static_cast<Session*>(session)->loader_->end_session(status); },
+        m,
+        [](void* session, int status) {
+            static_cast<Session*>(session)->loader_->end_session(status);
+        },
         self);
     s->player_->start();
     return s;
@@ -131,7 +135,9 @@ void Session::snap(const std::string& path) {
     }
 }
 
-RunResult Session::run(const ProgramRun& program) { return loader_->run(program); }
+RunResult Session::run(const ProgramRun& program) {
+    return loader_->run(program);
+}
 
 int Session::finish(int code) {
     if (finished_) return code;
@@ -151,8 +157,8 @@ int Session::finish(int code) {
     if (audio_ && !audio_->finish(*machine_)) status = 125;
     audio_.reset();
     if (!speaker_log_.close()) {
-        std::fprintf(stderr, "pc: cannot write PC_SPEAKER_LOG %s: %s\n", config_.speaker_log.c_str(),
-                     std::strerror(speaker_log_.error()));
+        std::fprintf(stderr, "pc: cannot write PC_SPEAKER_LOG %s: %s\n",
+                     config_.speaker_log.c_str(), std::strerror(speaker_log_.error()));
         status = 125;
     }
     if (exec_log_ != nullptr) {
@@ -177,4 +183,4 @@ int Session::finish(int code) {
     return status;
 }
 
-}  // namespace pc
+} // namespace pc

@@ -26,18 +26,18 @@
 
 #include "config.h"
 #include "loader.h"
-#include "signals.h"
 #include "platform/frontend/audio/audio.h"
 #include "platform/frontend/frontend.h"
 #include "platform/frontend/script_player.h"
 #include "platform/frontend/speaker_log.h"
+#include "signals.h"
 
 namespace pc {
 
 class Session {
-public:
-    static std::unique_ptr<Session> open(const SessionConfig& config, std::unique_ptr<Frontend> frontend,
-                                         std::string& error);
+  public:
+    static std::unique_ptr<Session> open(const SessionConfig& config,
+                                         std::unique_ptr<Frontend> frontend, std::string& error);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -52,7 +52,7 @@ public:
     // Ends the session after a run that gave code; returns the process status.
     int finish(int code);
 
-private:
+  private:
     Session() = default;
     void snap(const std::string& path);
 
@@ -71,4 +71,4 @@ private:
     bool finished_ = false;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -60,7 +60,7 @@ constexpr uint16_t shift_state_offset = 0x0017;
 
 constexpr char ini_name[] = "tunlab.ini";
 constexpr char new_ini_name[] = "tunlab.new"; // written first, then renamed to ini_name
-constexpr uint16_t queue_size = 1023; // 1020 bytes: 255 entries
+constexpr uint16_t queue_size = 1023;         // 1020 bytes: 255 entries
 constexpr uint8_t start_time_base = 3;
 constexpr int ms_field = 17;
 

@@ -8,8 +8,8 @@
 
 #include "tavo/boxes.h"
 #include "tavo/fields.h"
-#include "tavo/forms.h"
 #include "tavo/format.h"
+#include "tavo/forms.h"
 #include "tavo/keyboard.h"
 #include "tavo/video.h"
 

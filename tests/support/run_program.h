@@ -10,7 +10,7 @@
 namespace test_support {
 
 struct ProgramOutcome {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
+    int status = -1; // the exit status, or 128 + the signal that ended it
     std::string out, err;
 };
 
@@ -26,4 +26,4 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
                   std::vector<std::string> env, const std::filesystem::path& dir);
 ProgramOutcome finish_program(int pid, const std::filesystem::path& dir);
 
-}  // namespace test_support
+} // namespace test_support

@@ -82,7 +82,7 @@ TEST(TavoFormat, DoubleValuesRoundTheCallersVariable) {
         {-1234.5, 4, 2, 0, "-1,234.50", -1234.5},
         {0.05, 3, 2, 1, "$  0.05", 0.05},
         {-0.004, 3, 2, 0, "  -0.00", -0.0}, // the sign stays with a value rounded to zero
-        {42.0, 2, 0, 0, "****", 42.0}, // as many digits as positions: asterisks below four
+        {42.0, 2, 0, 0, "****", 42.0},      // as many digits as positions: asterisks below four
         {12345678.0, 7, 0, 0, "12,345,678.", 12345678.0},
         // Would need a position before the field for its sign.
         {-12345678.0, 7, 0, 0, "***********", -12345678.0},
@@ -147,7 +147,7 @@ TEST(TavoFormat, RoundDoubleAndTheFixedPointDigits) {
         {1234.567, 2, "123457", 4, 0}, {-0.05, 2, "5", -1, 1}, {0.004, 2, "", -2, 0},
         {8.0, 2, "800", 1, 0},         {0.0, 2, "000", 1, 0},  {99.996, 2, "10000", 3, 0},
         {0.5, 0, "0", 1, 0}, // rounds to the even 0; no point, so the 0 stays
-        {-0.0, 2, "000", 1, 1}, {-0.001, 2, "", -2, 1}, // the sign bit, as fcvt reports it
+        {-0.0, 2, "000", 1, 1},        {-0.001, 2, "", -2, 1}, // the sign bit, as fcvt reports it
     };
     for (const DigitsCase& c : digit_cases) {
         SCOPED_TRACE(testing::Message() << c.value << " to " << c.ndigit);

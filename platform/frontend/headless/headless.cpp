@@ -5,7 +5,7 @@ namespace pc {
 namespace {
 
 class Headless final : public Frontend {
-public:
+  public:
     const char* name() const override { return "headless"; }
     ClockMode default_clock() const override { return ClockMode::virtual_time; }
     bool is_headless() const override { return true; }
@@ -15,11 +15,11 @@ public:
 
 const bool registered = register_frontend({"headless", create_headless});
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Frontend> create_headless(const FrontendOptions&) {
     (void)registered;
     return std::make_unique<Headless>();
 }
 
-}  // namespace pc
+} // namespace pc

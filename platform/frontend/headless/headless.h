@@ -11,4 +11,4 @@ namespace pc {
 
 std::unique_ptr<Frontend> create_headless(const FrontendOptions& options);
 
-}  // namespace pc
+} // namespace pc

@@ -80,9 +80,9 @@ void restore_terminal() {
 // Every signal whose default action ends the process and that a program may meet: a session
 // installs its own handlers over the first twelve, to finish first (platform/loader/signals.h),
 // and falls back on these.
-constexpr int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2,
-                                 SIGPIPE, SIGALRM, SIGXFSZ, SIGXCPU,   SIGVTALRM, SIGPROF,
-                                 SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT};
+constexpr int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,   SIGUSR2,
+                                 SIGPIPE, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF,
+                                 SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
 
 // A signal ends the run as an exit does: the terminal given back, the last text screen printed.
 // The screen is read from the machine's memory and formed in place, without allocating.

@@ -12,7 +12,7 @@ using crt::Regs;
 using pc_test::MachineTest;
 
 class Files : public MachineTest {
-protected:
+  protected:
     void SetUp() override { boot(); }
 };
 
@@ -26,18 +26,21 @@ TEST_F(Files, TextModeWritesCrLfAndBinaryWritesBytesAsTheyAre) {
         crt::fclose(t);
         crt::FILE* b = crt::fopen("bin.dat", "wb");
         if (b == nullptr) return 2;
-        const char bytes[] = "a\nb\r\n\x1A" "c";
+        const char bytes[] = "a\nb\r\n\x1A"
+                             "c";
         crt::fwrite(bytes, 1, sizeof bytes - 1, b);
         crt::fclose(b);
         return 0;
     });
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(file("text.txt"), "one\r\ntwo\r\n3\r\n\r\n");
-    EXPECT_EQ(file("bin.dat"), std::string("a\nb\r\n\x1A" "c"));
+    EXPECT_EQ(file("bin.dat"), std::string("a\nb\r\n\x1A"
+                                           "c"));
 }
 
 TEST_F(Files, TextModeReadDropsCrAndEndsAtCtrlZ) {
-    put_file("dos.txt", std::string("first\r\nsecond\r\n\rthird\x1A" "after\r\n"));
+    put_file("dos.txt", std::string("first\r\nsecond\r\n\rthird\x1A"
+                                    "after\r\n"));
     static std::vector<std::string> lines;
     static int eof_then = -1, binary_length = -1;
     lines.clear();
@@ -45,7 +48,8 @@ TEST_F(Files, TextModeReadDropsCrAndEndsAtCtrlZ) {
         crt::FILE* f = crt::fopen("dos.txt", "rt");
         if (f == nullptr) return 1;
         char buf[64];
-        while (crt::fgets(buf, sizeof buf, f) != nullptr) lines.emplace_back(buf);
+        while (crt::fgets(buf, sizeof buf, f) != nullptr)
+            lines.emplace_back(buf);
         eof_then = crt::feof(f) != 0 && crt::fgetc(f) == EOF ? 1 : 0;
         crt::fclose(f);
         f = crt::fopen("dos.txt", "rb");
@@ -96,7 +100,8 @@ TEST_F(Files, FailedOpensGiveNullAndTheDosError) {
 }
 
 TEST_F(Files, LowLevelTextAndBinaryHandles) {
-    put_file("in.txt", std::string("ab\r\ncd\x1A" "zz"));
+    put_file("in.txt", std::string("ab\r\ncd\x1A"
+                                   "zz"));
     static std::string text_read;
     run([] {
         const int h = crt::open("in.txt", crt::o_rdonly | crt::o_text);
@@ -104,7 +109,8 @@ TEST_F(Files, LowLevelTextAndBinaryHandles) {
         const int n = crt::read(h, buf, sizeof buf);
         text_read.assign(buf, static_cast<std::size_t>(n > 0 ? n : 0));
         crt::close(h);
-        const int w = crt::open("out.txt", crt::o_wronly | crt::o_creat | crt::o_trunc | crt::o_text);
+        const int w =
+            crt::open("out.txt", crt::o_wronly | crt::o_creat | crt::o_trunc | crt::o_text);
         crt::write(w, "x\ny\n", 4);
         crt::close(w);
         const int b = crt::creat("out.bin");
@@ -156,7 +162,7 @@ TEST_F(Files, FindFirstAndNextFillTheBlockAndKeepTheProgramsDta) {
     });
     std::sort(found.begin(), found.end());
     const std::vector<std::pair<std::string, int32_t>> ordinary{{"PIC.1", 5}, {"PIC.2", 0}};
-    EXPECT_EQ(found, ordinary);  // the directory is not an ordinary file
+    EXPECT_EQ(found, ordinary); // the directory is not an ordinary file
     EXPECT_EQ(missing, -1);
     EXPECT_EQ(missing_error, 2);
     EXPECT_TRUE(dta_kept);
@@ -175,7 +181,8 @@ TEST_F(Files, StandardOutputReachesDosAsCrLfBytes) {
     static std::string out;
     out.clear();
     dos->set_output_hook([](pc::dos::OutputStream s, const uint8_t* b, std::size_t n) {
-        if (s == pc::dos::OutputStream::standard_output) out.append(reinterpret_cast<const char*>(b), n);
+        if (s == pc::dos::OutputStream::standard_output)
+            out.append(reinterpret_cast<const char*>(b), n);
     });
     run([] {
         crt::printf("%s=%d\n", "x", 5);
@@ -186,4 +193,4 @@ TEST_F(Files, StandardOutputReachesDosAsCrLfBytes) {
     EXPECT_EQ(out, "x=5\r\nline\r\n!");
 }
 
-}  // namespace
+} // namespace

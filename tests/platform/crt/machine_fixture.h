@@ -23,10 +23,12 @@ inline std::function<int()>& program_body() {
     static std::function<int()> body;
     return body;
 }
-inline int program_trampoline(int, char**) { return program_body()(); }
+inline int program_trampoline(int, char**) {
+    return program_body()();
+}
 
 class MachineTest : public ::testing::Test {
-protected:
+  protected:
     pc::Machine m{pc::MachineConfig{pc::ClockMode::virtual_time, 0}};
     pc::MachineScope scope{m};
     std::unique_ptr<pc::dos::Dos> dos;
@@ -64,4 +66,4 @@ protected:
     }
 };
 
-}  // namespace pc_test
+} // namespace pc_test

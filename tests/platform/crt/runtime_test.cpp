@@ -31,7 +31,8 @@ HeapResult heap_run(MachineTest& t, std::function<pc::RunResult(std::function<in
             got.push_back(p);
         }
         h.blocks = static_cast<int>(got.size());
-        for (const crt::FarPtr p : got) crt::farfree(p);
+        for (const crt::FarPtr p : got)
+            crt::farfree(p);
         h.left_after_free = crt::farcoreleft();
         h.error_after_free = crt::doserrno();
         return 0;
@@ -40,13 +41,14 @@ HeapResult heap_run(MachineTest& t, std::function<pc::RunResult(std::function<in
 }
 
 class FarHeap : public MachineTest {
-public:
+  public:
     pc::RunResult go(std::function<int()> body) { return run(std::move(body)); }
 };
 
 TEST_F(FarHeap, MemoryKbLimitsIt) {
     boot(128);
-    const HeapResult small = heap_run(*this, [this](std::function<int()> b) { return go(std::move(b)); });
+    const HeapResult small =
+        heap_run(*this, [this](std::function<int()> b) { return go(std::move(b)); });
     EXPECT_LT(small.left, 128u * 1024);
     EXPECT_GT(small.left, 32u * 1024);
     EXPECT_EQ(small.blocks, static_cast<int>(small.left / (4096 + 16)));
@@ -54,13 +56,15 @@ TEST_F(FarHeap, MemoryKbLimitsIt) {
 
 TEST_F(FarHeap, FreedBlocksMakeTheHeapWholeAgain) {
     boot(128);
-    const HeapResult h = heap_run(*this, [this](std::function<int()> b) { return go(std::move(b)); });
+    const HeapResult h =
+        heap_run(*this, [this](std::function<int()> b) { return go(std::move(b)); });
     EXPECT_EQ(h.left_after_free, h.left) << "DOS error " << h.error_after_free;
 }
 
 TEST_F(FarHeap, FullMemoryHasMore) {
     boot(640);
-    const HeapResult big = heap_run(*this, [this](std::function<int()> b) { return go(std::move(b)); });
+    const HeapResult big =
+        heap_run(*this, [this](std::function<int()> b) { return go(std::move(b)); });
     EXPECT_GT(big.left, 500u * 1024);
     EXPECT_LT(big.left, 640u * 1024);
     EXPECT_GT(big.blocks, 120);
@@ -82,12 +86,15 @@ TEST_F(FarHeap, AnExitedProgramsBlocksGoBackToDos) {
 }
 
 class Runtime : public MachineTest {
-protected:
+  protected:
     void SetUp() override { boot(); }
-    uint16_t cell(int row, int col) { return m.mem.read16(0xB8000 + static_cast<uint32_t>((row * 80 + col) * 2)); }
+    uint16_t cell(int row, int col) {
+        return m.mem.read16(0xB8000 + static_cast<uint32_t>((row * 80 + col) * 2));
+    }
     std::string row_text(int row, int from, int n) {
         std::string s;
-        for (int c = from; c < from + n; ++c) s.push_back(static_cast<char>(cell(row, c) & 0xFF));
+        for (int c = from; c < from + n; ++c)
+            s.push_back(static_cast<char>(cell(row, c) & 0xFF));
         return s;
     }
 };
@@ -98,7 +105,8 @@ TEST_F(Runtime, TimeCosts400MicrosecondsAndDelayWaitsTheMachineClock) {
     run([] {
         t0 = pc::machine().now();
         first = crt::time();
-        for (int i = 0; i < 2499; ++i) (void)crt::time();
+        for (int i = 0; i < 2499; ++i)
+            (void)crt::time();
         t1 = pc::machine().now();
         crt::delay(1000);
         t2 = pc::machine().now();
@@ -136,11 +144,11 @@ TEST_F(Runtime, ConioWritesCellsAdvancesWrapsAndScrolls) {
     run([] {
         crt::textattr(0x1E);
         crt::gotoxy(78, 1);
-        crt::cputs("abcd");  // wraps after column 80
+        crt::cputs("abcd"); // wraps after column 80
         x = crt::wherex();
         y = crt::wherey();
         crt::gotoxy(1, 25);
-        crt::cprintf("%s", "last\r\nnext");  // scrolls the screen up one line
+        crt::cprintf("%s", "last\r\nnext"); // scrolls the screen up one line
         return 0;
     });
     EXPECT_EQ(x, 2);
@@ -150,7 +158,7 @@ TEST_F(Runtime, ConioWritesCellsAdvancesWrapsAndScrolls) {
     EXPECT_EQ(cell(0, 77), 0x0720);
     EXPECT_EQ(row_text(23, 0, 4), "last");
     EXPECT_EQ(row_text(24, 0, 5), "next ");
-    EXPECT_EQ(cell(24, 79), 0x1E20);  // the new line is blank in the current attribute
+    EXPECT_EQ(cell(24, 79), 0x1E20); // the new line is blank in the current attribute
 }
 
 TEST_F(Runtime, ConioWindowClearAndCursorShapes) {
@@ -161,8 +169,10 @@ TEST_F(Runtime, ConioWindowClearAndCursorShapes) {
         crt::window(11, 6, 20, 7);
         crt::textattr(0x4F);
         crt::clrscr();
-        crt::cputs("0123456789ABC");  // wraps inside the window
-        auto shape = [] { return pc::machine().mem.read16(pc::bda::linear(pc::bda::cursor_shape)); };
+        crt::cputs("0123456789ABC"); // wraps inside the window
+        auto shape = [] {
+            return pc::machine().mem.read16(pc::bda::linear(pc::bda::cursor_shape));
+        };
         crt::_setcursortype(crt::_NOCURSOR);
         shape_none = shape();
         crt::_setcursortype(crt::_SOLIDCURSOR);
@@ -174,11 +184,11 @@ TEST_F(Runtime, ConioWindowClearAndCursorShapes) {
     EXPECT_EQ(cell(5, 10), 0x4F00 | '0');
     EXPECT_EQ(cell(5, 19), 0x4F00 | '9');
     EXPECT_EQ(cell(6, 10), 0x4F00 | 'A');
-    EXPECT_EQ(cell(5, 9), 0x7000 | ' ');  // outside the window: the first clear's attribute
+    EXPECT_EQ(cell(5, 9), 0x7000 | ' '); // outside the window: the first clear's attribute
     EXPECT_EQ(cell(5, 20), 0x7000 | ' ');
     EXPECT_EQ(shape_none >> 8 & 0x20, 0x20);
     EXPECT_EQ(shape_solid, 0x0007);
     EXPECT_EQ(shape_normal, 0x0607);
 }
 
-}  // namespace
+} // namespace

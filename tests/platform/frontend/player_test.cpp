@@ -17,11 +17,11 @@ struct KeyRecorder : pc::MachineObserver {
 };
 
 class Player : public ::testing::Test {
-protected:
+  protected:
     pc::Machine m{pc::MachineConfig{pc::ClockMode::virtual_time, 0}};
     pc::MachineScope scope{m};
     KeyRecorder recorder;
-    std::vector<std::string> events;  // snaps, disk faults and the end, in order
+    std::vector<std::string> events; // snaps, disk faults and the end, in order
     std::unique_ptr<pc::ScriptPlayer> player;
 
     void SetUp() override {
@@ -36,7 +36,9 @@ protected:
         ASSERT_TRUE(tokens) << error;
         pc::ScriptPlayer::Hooks hooks;
         hooks.snap = [this](const std::string& p) { events.push_back("snap " + p); };
-        hooks.disk = [this](pc::DiskFault f) { events.push_back("disk " + std::to_string(static_cast<int>(f))); };
+        hooks.disk = [this](pc::DiskFault f) {
+            events.push_back("disk " + std::to_string(static_cast<int>(f)));
+        };
         hooks.end = [this](int status) { events.push_back("end " + std::to_string(status)); };
         player = std::make_unique<pc::ScriptPlayer>(m, std::move(*tokens), std::move(hooks), true);
         player->start();
@@ -51,7 +53,8 @@ protected:
     std::size_t keys_typed() const { return recorder.keys.size(); }
     // Lets machine time pass with interrupts serviced, as a delay does.
     void pass_until(uint64_t t) {
-        while (m.now() < t) (void)m.cpu.wait_until(t);
+        while (m.now() < t)
+            (void)m.cpu.wait_until(t);
     }
 };
 
@@ -72,8 +75,8 @@ TEST_F(Player, AtThePromptAnExhaustedScriptEndsWithZero) {
 
 TEST_F(Player, KeysStillInTheBufferAreNotExhaustion) {
     play("a");
-    m.ask_for_key(KeyAsk::test);  // types a
-    m.cpu.checkpoint();           // the BIOS takes it into its buffer
+    m.ask_for_key(KeyAsk::test); // types a
+    m.cpu.checkpoint();          // the BIOS takes it into its buffer
     m.ask_for_key(KeyAsk::test);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(read_key() & 0xFF, 'a');
@@ -81,16 +84,16 @@ TEST_F(Player, KeysStillInTheBufferAreNotExhaustion) {
 
 TEST_F(Player, ReadsTypeAtOnceTestsAtMostOneKeyPerTick) {
     play("a b c");
-    m.ask_for_key(KeyAsk::test);  // (b): no key typed yet
+    m.ask_for_key(KeyAsk::test); // (b): no key typed yet
     EXPECT_EQ(keys_typed(), 2u);
     EXPECT_EQ(read_key() & 0xFF, 'a');
-    m.ask_for_key(KeyAsk::test);  // no tick since a: nothing
+    m.ask_for_key(KeyAsk::test); // no tick since a: nothing
     EXPECT_EQ(keys_typed(), 2u);
-    m.cpu.wait_for_interrupt();   // a tick
+    m.cpu.wait_for_interrupt(); // a tick
     m.ask_for_key(KeyAsk::test);
     EXPECT_EQ(keys_typed(), 4u);
     EXPECT_EQ(read_key() & 0xFF, 'b');
-    EXPECT_EQ(read_key() & 0xFF, 'c');  // (a): the read types c with no tick in between
+    EXPECT_EQ(read_key() & 0xFF, 'c'); // (a): the read types c with no tick in between
     EXPECT_TRUE(events.empty());
 }
 
@@ -107,12 +110,13 @@ TEST_F(Player, DirectivesRunWhenTheProgramNextAsks) {
     EXPECT_TRUE(events.empty());
     m.ask_for_key(KeyAsk::test);
     EXPECT_EQ(events, (std::vector<std::string>{"snap one.txt", "disk 2"}));
-    EXPECT_EQ(read_key() & 0xFF, 'x');  // the read finds x waiting: not yet the next ask
+    EXPECT_EQ(read_key() & 0xFF, 'x'); // the read finds x waiting: not yet the next ask
     EXPECT_EQ(events.size(), 2u);
     ::testing::internal::CaptureStderr();
     m.ask_for_key(KeyAsk::test);
     (void)::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(events, (std::vector<std::string>{"snap one.txt", "disk 2", "snap two.txt", "end 124"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"snap one.txt", "disk 2", "snap two.txt", "end 124"}));
 }
 
 TEST_F(Player, AKeyAfterAWaitArrivesWhenItRunsOutWhateverTheProgramDoes) {
@@ -136,12 +140,12 @@ TEST_F(Player, AWaitCountsFromTheKeyBeforeIt) {
 
 TEST_F(Player, AKeyAfterAWaitAlreadyOverArrivesAtTheNextCheckpoint) {
     play("wait:0 x a wait:0 b");
-    m.cpu.checkpoint();  // nobody asks: x comes because its wait is over
+    m.cpu.checkpoint(); // nobody asks: x comes because its wait is over
     ASSERT_EQ(keys_typed(), 2u);
     EXPECT_EQ(read_key() & 0xFF, 'x');
-    m.ask_for_key(KeyAsk::read);  // a, by rule (a)
+    m.ask_for_key(KeyAsk::read); // a, by rule (a)
     ASSERT_EQ(keys_typed(), 4u);
-    m.cpu.checkpoint();  // b follows its wait at once, with a still in the buffer
+    m.cpu.checkpoint(); // b follows its wait at once, with a still in the buffer
     ASSERT_EQ(keys_typed(), 6u);
     EXPECT_EQ(recorder.keys[4].first, recorder.keys[2].first);
     EXPECT_EQ(read_key() & 0xFF, 'a');
@@ -155,4 +159,4 @@ TEST_F(Player, ReadsWaitThroughAWait) {
     EXPECT_TRUE(events.empty());
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@ std::string read_file(const fs::path& p) {
 }
 
 class Snapshots : public ::testing::Test {
-protected:
+  protected:
     pc::Machine m{pc::MachineConfig{pc::ClockMode::virtual_time, 0}};
     pc::MachineScope scope{m};
     test_support::ScratchDir scratch{"pc_snap"};
@@ -35,8 +35,8 @@ protected:
 TEST_F(Snapshots, TextIs25LinesOf80CharactersInUtf8) {
     ASSERT_TRUE(pc::bios::install(m, 3));
     cell(0, 0, 'H', 0x07);
-    cell(0, 1, 0xC9, 0x1F);  // ╔
-    cell(24, 79, 0x01, 0x07);  // ☺ in the last cell
+    cell(0, 1, 0xC9, 0x1F);   // ╔
+    cell(24, 79, 0x01, 0x07); // ☺ in the last cell
     const std::string text = pc::snapshot_text(m);
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -56,12 +56,14 @@ TEST_F(Snapshots, TextIs25LinesOf80CharactersInUtf8) {
 
 TEST_F(Snapshots, StateAfterBootAndAfterTime) {
     ASSERT_TRUE(pc::bios::install(m, 3));
-    EXPECT_EQ(pc::snapshot_state(m), "mode=3\ncursor=0,0\ncursor_shape=6,7\npage=0\nticks=0\ntime=0\n");
+    EXPECT_EQ(pc::snapshot_state(m),
+              "mode=3\ncursor=0,0\ncursor_shape=6,7\npage=0\nticks=0\ntime=0\n");
     pc::Regs r;
     r.ah() = 0x02;
-    r.dx = 0x0A05;  // row 10, column 5
+    r.dx = 0x0A05; // row 10, column 5
     pc::int86(0x10, r);
-    while (m.now() < pc::ms_to_clocks(120)) (void)m.cpu.wait_until(pc::ms_to_clocks(120));
+    while (m.now() < pc::ms_to_clocks(120))
+        (void)m.cpu.wait_until(pc::ms_to_clocks(120));
     const std::string s = pc::snapshot_state(m);
     EXPECT_NE(s.find("cursor=10,5\n"), std::string::npos) << s;
     EXPECT_NE(s.find("ticks=2\n"), std::string::npos) << s;
@@ -93,7 +95,7 @@ TEST_F(Snapshots, GraphicsModeGivesAScreenImageAndRefusesText) {
     ASSERT_EQ(img.size(), 153604u);
     EXPECT_EQ(img.substr(0, 4), std::string("\x50\x00\xE0\x01", 4));
     EXPECT_EQ(static_cast<uint8_t>(img[4]), 0x11);
-    EXPECT_EQ(static_cast<uint8_t>(img.back()), 0x33);  // row 479, plane 3, last byte
+    EXPECT_EQ(static_cast<uint8_t>(img.back()), 0x33); // row 479, plane 3, last byte
     const auto refused = pc::write_snapshot(m, (dir / "screen.txt").string());
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("graphics"), std::string::npos);
@@ -110,4 +112,4 @@ TEST_F(Snapshots, PngNeedsTheWindowFrontEnd) {
     EXPECT_TRUE(pc::write_snapshot(m, (dir / "a.png").string()));
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,8 @@ TEST(SessionConfig, DefaultsWithNothingSet) {
     EXPECT_EQ(c.memory_kb, 640);
     EXPECT_EQ(c.audio, "auto");
     EXPECT_EQ(c.disk_fault, pc::DiskFault::ok);
-    EXPECT_TRUE(c.keys.empty() && c.speaker_log.empty() && c.snap_at_exit.empty() && c.exec_log.empty());
+    EXPECT_TRUE(c.keys.empty() && c.speaker_log.empty() && c.snap_at_exit.empty() &&
+                c.exec_log.empty());
 }
 
 struct ValueCase {
@@ -46,16 +47,24 @@ struct ValueCase {
     const char* expected;
 };
 
-std::string mode(const pc::SessionConfig& c) { return std::to_string(c.video_mode); }
+std::string mode(const pc::SessionConfig& c) {
+    return std::to_string(c.video_mode);
+}
 std::string version(const pc::SessionConfig& c) {
     return std::to_string(c.dos_version.major) + "." + std::to_string(c.dos_version.minor);
 }
-std::string memory(const pc::SessionConfig& c) { return std::to_string(c.memory_kb); }
+std::string memory(const pc::SessionConfig& c) {
+    return std::to_string(c.memory_kb);
+}
 std::string clock(const pc::SessionConfig& c) {
     return !c.clock ? "default" : *c.clock == pc::ClockMode::real_time ? "real" : "virtual";
 }
-std::string fault(const pc::SessionConfig& c) { return std::to_string(static_cast<int>(c.disk_fault)); }
-std::string display(const pc::SessionConfig& c) { return c.display; }
+std::string fault(const pc::SessionConfig& c) {
+    return std::to_string(static_cast<int>(c.disk_fault));
+}
+std::string display(const pc::SessionConfig& c) {
+    return c.display;
+}
 // PC_START as the machine's local time shows it again.
 std::string start(const pc::SessionConfig& c) {
     if (!c.start_unix_seconds) return "host";
@@ -201,4 +210,4 @@ TEST(SessionConfig, AKeyFileMustBeAFileOfAScriptsSize) {
     }
 }
 
-}  // namespace
+} // namespace

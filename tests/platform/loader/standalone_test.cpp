@@ -31,19 +31,20 @@ uint32_t le32(const std::string& s, std::size_t at) {
 }
 
 class Standalone : public ::testing::Test {
-protected:
+  protected:
     test_support::ScratchDir scratch{"pc_standalone"};
     const fs::path dir = scratch.path();
 
     // Runs the demo in dir with exactly env as its environment.
     Outcome demo(std::vector<std::string> env, std::vector<std::string> args = {}) {
-        env.insert(env.end(), {"PC_DISPLAY=headless", "PC_AUDIO=none"});  // getenv takes the first
+        env.insert(env.end(), {"PC_DISPLAY=headless", "PC_AUDIO=none"}); // getenv takes the first
         return test_support::run_program(PC_DEMO_PATH, args, std::move(env), dir);
     }
     std::vector<std::string> lines(const std::string& name) {
         std::vector<std::string> v;
         std::ifstream in(dir / name);
-        for (std::string l; std::getline(in, l);) v.push_back(l);
+        for (std::string l; std::getline(in, l);)
+            v.push_back(l);
         return v;
     }
 };
@@ -68,12 +69,13 @@ TEST_F(Standalone, ExitCodeScreenFileAndLogsPassThrough) {
     const auto speaker = lines("speaker.log");
     std::vector<std::string> tone;
     for (const auto& l : speaker)
-        if (l.find(" pit2 ") != std::string::npos || l.find(" spk ") != std::string::npos) tone.push_back(l);
+        if (l.find(" pit2 ") != std::string::npos || l.find(" spk ") != std::string::npos)
+            tone.push_back(l);
     ASSERT_EQ(tone.size(), 3u);
     EXPECT_EQ(tone[0].substr(tone[0].find(' ')), " pit2 1331");
     EXPECT_EQ(tone[1].substr(tone[1].find(' ')), " spk 3");
     EXPECT_EQ(tone[2].substr(tone[2].find(' ')), " spk 0");
-    EXPECT_EQ(std::stoull(tone[2]) - std::stoull(tone[1]), 298295u);  // 250 ms of PIT clocks
+    EXPECT_EQ(std::stoull(tone[2]) - std::stoull(tone[1]), 298295u); // 250 ms of PIT clocks
 }
 
 TEST_F(Standalone, EscEndsWithItsOwnCode) {
@@ -216,7 +218,8 @@ TEST_F(Standalone, BadEnvironmentIsRefusedWith125) {
 }
 
 TEST_F(Standalone, ARefusedSessionTakesNoSnapshotAtExit) {
-    const Outcome r = demo({"PC_SPEAKER_LOG=no/such/dir/speaker.log", "PC_SNAP_AT_EXIT=end.txt", "PC_KEYS=Enter"});
+    const Outcome r = demo(
+        {"PC_SPEAKER_LOG=no/such/dir/speaker.log", "PC_SNAP_AT_EXIT=end.txt", "PC_KEYS=Enter"});
     EXPECT_EQ(r.status, 125);
     EXPECT_EQ(r.err.substr(0, 4), "pc: ") << r.err;
     EXPECT_EQ(r.out, "");
@@ -287,7 +290,7 @@ TEST_F(Standalone, MemoryKbLimitsTheFarHeap) {
     EXPECT_NE(full.out.find("demo: 37 far blocks of 16 KiB"), std::string::npos) << full.out;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -308,7 +311,8 @@ TEST_F(Standalone, AudioWavRendersTheWholeRunWithItsBell) {
     EXPECT_LE(data > samples ? data - samples : samples - data, 2u) << data << " vs " << samples;
     // The bell sounds: some samples are not silence.
     bool sound = false;
-    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) sound = sound || wav[i] != 0 || wav[i + 1] != 0;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+        sound = sound || wav[i] != 0 || wav[i + 1] != 0;
     EXPECT_TRUE(sound);
 }
 
@@ -362,7 +366,8 @@ TEST_F(Standalone, AFullDiskNamesTheOutputAndTheReason) {
         const char* message;
     };
     const Case cases[] = {
-        {"PC_EXEC_LOG=/dev/full", "pc: cannot write PC_EXEC_LOG /dev/full: No space left on device\n"},
+        {"PC_EXEC_LOG=/dev/full",
+         "pc: cannot write PC_EXEC_LOG /dev/full: No space left on device\n"},
         {"PC_SPEAKER_LOG=/dev/full",
          "pc: cannot write PC_SPEAKER_LOG /dev/full: No space left on device\n"},
         {"PC_SNAP_AT_EXIT=/dev/full",
@@ -391,4 +396,4 @@ TEST_F(Standalone, AudioFileThatCannotBeWrittenIsRefusedWith125) {
     EXPECT_EQ(r.err.substr(0, 4), "pc: ") << r.err;
 }
 
-}  // namespace
+} // namespace

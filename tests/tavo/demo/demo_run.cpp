@@ -146,7 +146,8 @@ DemoRun DemoDir::run(const std::string& keys, const RunOptions& options) {
     // getenv takes the first of a name, so the test's own settings come before these.
     env.insert(env.end(),
                {"PC_KEYS=" + keys, "PC_DISPLAY=headless", "PC_AUDIO=none", "PC_CLOCK=virtual"});
-    const test_support::ProgramOutcome o = test_support::run_program(TV_DEMO_PATH, {}, std::move(env), path());
+    const test_support::ProgramOutcome o =
+        test_support::run_program(TV_DEMO_PATH, {}, std::move(env), path());
     r.status = o.status;
     r.out = o.out;
     r.err = o.err;
