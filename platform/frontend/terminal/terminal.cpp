@@ -221,6 +221,7 @@ class TerminalFrontend final : public Frontend, public MachineObserver {
     std::deque<uint8_t> scans_; // scan codes waiting for room in the keyboard controller
     bool too_small_ = false;
     bool in_service_ = false;
+    std::string end_message_; // printed on the normal screen when the run is given back
 
     // The reader thread's frame clock raises frame_due_ 60 times a second and asks the machine
     // for a poll, so a busy program is redrawn at its next checkpoint; an idle machine is woken
@@ -300,6 +301,7 @@ void TerminalFrontend::detach(Machine& m, int) {
     const term::TextScreen s = capture_text_screen(m);
     restore_terminal();
     if (is_text_mode(bios_video_mode(m))) write_all(term::closing_text(s));
+    if (!end_message_.empty()) std::fputs(end_message_.c_str(), stderr);
     m_ = nullptr;
 }
 
@@ -395,6 +397,7 @@ void TerminalFrontend::take_input() {
         // A session finishes (logs, WAV header) and gives the terminal back; without one the
         // run ends here.
         if (k == term::quit_key) {
+            in_service_ = false;
             m_->end_run(130);
             end_run(130, nullptr);
         }
@@ -420,6 +423,10 @@ void TerminalFrontend::service(Draw how) {
                       "pc: the program set video mode %u, a graphics mode the terminal cannot "
                       "show; run it with PC_DISPLAY=window or PC_DISPLAY=headless\n",
                       unsigned{mode});
+        // As at Ctrl+\: a session finishes first, and its detach prints the message.
+        end_message_ = msg;
+        in_service_ = false;
+        m_->end_run(125);
         end_run(125, msg);
     }
     if (how == Draw::now || frame_due_.exchange(false))

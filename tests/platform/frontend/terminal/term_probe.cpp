@@ -4,7 +4,10 @@
 // mode byte to 12h first, so the front end must refuse it; "window" shows it in the window
 // front end instead (for a look under Xvfb); "busy" never waits nor asks for a key: it counts
 // the seconds on the screen in a loop that only reads the clock, as a calibrated delay does.
+// "ended" (also with "graphics") gives the machine an end handler, as a session does: it gives
+// the terminal back and prints "end handler STATUS" before the process ends.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/frontend/terminal/terminal.h"
@@ -75,6 +78,14 @@ int main(int argc, char** argv) {
                   .create(pc::FrontendOptions{});
     if (!fe) return 2;
     if (!fe->attach(m)) return 2;
+    if (std::strcmp(argv[argc - 1], "ended") == 0) {
+        m.set_fatal_handler([&](int status) {
+            fe->detach(m, status);
+            std::printf("end handler %d\n", status);
+            std::fflush(nullptr);
+            std::_Exit(status);
+        });
+    }
     if (argc > 1 && std::strcmp(argv[1], "busy") == 0) {
         // Like the run-time's time(): a checkpoint and its charge, nothing else. Only a front end
         // that polls on its own shows the count and takes keys (Ctrl+\ ends the run).

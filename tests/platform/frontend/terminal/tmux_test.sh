@@ -133,6 +133,22 @@ start 80 25 graphics
 wait_for "PC_DISPLAY=window or PC_DISPLAY=headless"
 wait_for "status 125"
 
+# Both go through the machine's end handler when there is one (a session's, which finishes its
+# logs and WAV header): the terminal is given back, then the refusal's message shows.
+start 80 25 ended
+wait_for "Terminal probe"
+t send-keys -t s 'C-\'
+wait_for "end handler 130"
+wait_for "status 130"
+start 80 25 graphics ended
+wait_for "end handler 125"
+wait_for "PC_DISPLAY=window or PC_DISPLAY=headless"
+wait_for "status 125"
+if [ "$(t display -p -t s '#{alternate_on}')" != 0 ]; then
+    echo "FAIL: the end handler's run left the alternate screen on"
+    failures=$((failures + 1))
+fi
+
 # A terminal of 80 x 24 is asked for 80 x 25 and given its size back at the end (tmux keeps
 # its size, so the message shows meanwhile).
 cleanup
