@@ -151,7 +151,7 @@ std::optional<Bytes> read_all(const std::string& path, std::string& error) {
 std::optional<std::string> write_complete(const std::string& path, const Bytes& data) {
     const std::string temp = path + ".tmp" + std::to_string(getpid());
     std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return "cannot create " + temp + ": " + std::strerror(errno);
+    if (f == nullptr) return "cannot create " + path + ": " + std::strerror(errno);
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = std::fflush(f) == 0 && ok;
     const int write_errno = errno;

@@ -261,7 +261,10 @@ TEST_F(ImgconvFiles, AFailureLeavesNoOutputAndAnOldOneUntouched) {
     const std::optional<std::string> failed =
         imgconv::convert_file((dir / "good").string(), (dir / "no" / "such" / "dir.png").string());
     ASSERT_TRUE(failed.has_value());
-    EXPECT_NE(failed->find("cannot create"), std::string::npos) << *failed;
+    // The message names the file asked for, not the temporary one written first.
+    EXPECT_EQ(
+        failed->rfind("cannot create " + (dir / "no" / "such" / "dir.png").string() + ": ", 0), 0u)
+        << *failed;
     EXPECT_EQ(names(), (std::vector<std::string>{"bad", "good", "old.png"}));
 }
 
