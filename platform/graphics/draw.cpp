@@ -190,6 +190,17 @@ void order(int& a, int& b) {
     if (a > b) std::swap(a, b);
 }
 
+// A rectangle's corners as the 16-bit coordinates of the interface, left <= right and
+// top <= bottom.
+void box(int& left, int& top, int& right, int& bottom) {
+    left = c16(left);
+    top = c16(top);
+    right = c16(right);
+    bottom = c16(bottom);
+    order(left, right);
+    order(top, bottom);
+}
+
 } // namespace
 
 void cleardevice() {
@@ -261,12 +272,7 @@ void linerel(int dx, int dy) {
 
 void rectangle(int left, int top, int right, int bottom) {
     if (!detail::ready()) return;
-    left = c16(left);
-    top = c16(top);
-    right = c16(right);
-    bottom = c16(bottom);
-    order(left, right);
-    order(top, bottom);
+    box(left, top, right, bottom);
     // Each pixel of the outline once, so that an XOR rectangle drawn twice leaves no trace.
     detail::solid_begin(state().color, line_function());
     detail::solid_line(left, top, right, top);
@@ -280,12 +286,7 @@ void rectangle(int left, int top, int right, int bottom) {
 
 void bar(int left, int top, int right, int bottom) {
     if (!detail::ready()) return;
-    left = c16(left);
-    top = c16(top);
-    right = c16(right);
-    bottom = c16(bottom);
-    order(left, right);
-    order(top, bottom);
+    box(left, top, right, bottom);
     fill_area(left, top, right, bottom);
 }
 
@@ -320,12 +321,7 @@ uint8_t bits_inside(int first, int limit) {
 } // namespace
 
 unsigned imagesize(int left, int top, int right, int bottom) {
-    left = c16(left);
-    top = c16(top);
-    right = c16(right);
-    bottom = c16(bottom);
-    order(left, right);
-    order(top, bottom);
+    box(left, top, right, bottom);
     const long bytes = static_cast<long>(image_header_bytes) +
                        4L * row_bytes(right - left + 1) * (bottom - top + 1);
     return bytes >= 0x10000 ? 0xFFFFu : static_cast<unsigned>(bytes);
@@ -334,12 +330,7 @@ unsigned imagesize(int left, int top, int right, int bottom) {
 void getimage(int left, int top, int right, int bottom, void* bitmap) {
     if (!detail::ready() || bitmap == nullptr) return;
     const detail::State& s = state();
-    left = c16(left);
-    top = c16(top);
-    right = c16(right);
-    bottom = c16(bottom);
-    order(left, right);
-    order(top, bottom);
+    box(left, top, right, bottom);
     const int width = right - left + 1;
     const int height = bottom - top + 1;
     const int bytes = row_bytes(width);
