@@ -25,8 +25,7 @@ class PicsnapShell : public ::testing::Test {
 
     Outcome run(const char* program, const std::string& keys, std::vector<std::string> args,
                 std::vector<std::string> env = {}) {
-        env.insert(env.end(), {"PC_KEYS=" + keys, "PC_DISPLAY=headless", "PC_AUDIO=none"});
-        return test_support::run_program(program, args, std::move(env), dir);
+        return test_support::run_headless(program, keys, args, std::move(env), dir);
     }
 };
 

@@ -62,4 +62,11 @@ ProgramOutcome run_program(const std::string& program, const std::vector<std::st
     return finish_program(start_program(program, args, std::move(env), dir), dir);
 }
 
+ProgramOutcome run_headless(const std::string& program, const std::string& keys,
+                            const std::vector<std::string>& args, std::vector<std::string> env,
+                            const fs::path& dir) {
+    env.insert(env.end(), {"PC_KEYS=" + keys, "PC_DISPLAY=headless", "PC_AUDIO=none"});
+    return run_program(program, args, std::move(env), dir);
+}
+
 } // namespace test_support

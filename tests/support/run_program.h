@@ -20,6 +20,12 @@ std::string slurp(const std::filesystem::path& path);
 ProgramOutcome run_program(const std::string& program, const std::vector<std::string>& args,
                            std::vector<std::string> env, const std::filesystem::path& dir);
 
+// run_program on the headless display without sound, driven by the key script keys. The settings
+// in env come first, so they win over these (getenv takes the first).
+ProgramOutcome run_headless(const std::string& program, const std::string& keys,
+                            const std::vector<std::string>& args, std::vector<std::string> env,
+                            const std::filesystem::path& dir);
+
 // The same in two steps, for a test that acts on the program while it runs (a signal): start
 // gives its process id; finish waits for it to end and reads what run_program gives.
 int start_program(const std::string& program, const std::vector<std::string>& args,

@@ -27,8 +27,7 @@ class Pcshell : public ::testing::Test {
 
     Outcome shell(const std::string& keys, std::vector<std::string> args = {},
                   std::vector<std::string> env = {}) {
-        env.insert(env.end(), {"PC_KEYS=" + keys, "PC_DISPLAY=headless", "PC_AUDIO=none"});
-        return test_support::run_program(PCSHELL_PATH, args, std::move(env), dir);
+        return test_support::run_headless(PCSHELL_PATH, keys, args, std::move(env), dir);
     }
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
