@@ -9,10 +9,10 @@
 #include <random>
 
 #include "pictrim.h"
-#include "platform/frontend/headless/headless.h"
 #include "platform/graphics/graphics.h"
 #include "platform/loader/session.h"
 #include "platform/machine/machine.h"
+#include "support/headless_session.h"
 
 namespace pictrim_test {
 
@@ -37,22 +37,9 @@ PictrimRun run_pictrim(const std::vector<std::string>& args, const std::string& 
 PictrimRun run_main(int (*main)(int, char**), const std::vector<std::string>& args,
                     const std::string& keys) {
     PictrimRun run;
-    pc::SessionConfig config;
-    config.display = "headless";
-    config.clock = pc::ClockMode::virtual_time;
-    config.keys = keys;
-    config.audio = "none";
-    std::string error;
-    auto session = pc::Session::open(config, pc::create_headless({}), error);
-    if (!session) {
-        ADD_FAILURE() << error;
-        return run;
-    }
-    session->dos().set_output_hook(
-        [&run](pc::dos::OutputStream stream, const uint8_t* bytes, std::size_t n) {
-            if (stream == pc::dos::OutputStream::standard_output)
-                run.output.append(reinterpret_cast<const char*>(bytes), n);
-        });
+    auto session = test_support::open_headless_session(keys);
+    if (!session) return run;
+    test_support::keep_standard_output(*session, run.output);
     ToneRecorder recorder;
     recorder.tones = &run.tones;
     session->machine().add_observer(&recorder);

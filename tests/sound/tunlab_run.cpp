@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "engine.h"
-#include "platform/frontend/headless/headless.h"
 #include "platform/loader/session.h"
 #include "platform/machine/machine.h"
+#include "support/headless_session.h"
 #include "tunlab.h"
 
 namespace quib_test {
@@ -72,22 +72,9 @@ const Screen& TunlabRun::waiting_panel() const {
 
 TunlabRun run_tunlab(const std::string& keys) {
     TunlabRun run;
-    pc::SessionConfig config;
-    config.display = "headless";
-    config.clock = pc::ClockMode::virtual_time;
-    config.keys = keys;
-    config.audio = "none";
-    std::string error;
-    auto session = pc::Session::open(config, pc::create_headless({}), error);
-    if (!session) {
-        ADD_FAILURE() << error;
-        return run;
-    }
-    session->dos().set_output_hook(
-        [&run](pc::dos::OutputStream stream, const uint8_t* bytes, std::size_t n) {
-            if (stream == pc::dos::OutputStream::standard_output)
-                run.output.append(reinterpret_cast<const char*>(bytes), n);
-        });
+    auto session = test_support::open_headless_session(keys);
+    if (!session) return run;
+    test_support::keep_standard_output(*session, run.output);
     ScreenRecorder recorder;
     recorder.m = &session->machine();
     recorder.screens = &run.screens;

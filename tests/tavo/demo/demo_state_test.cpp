@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "demo_run.h"
-#include "platform/frontend/headless/headless.h"
 #include "platform/loader/session.h"
 #include "platform/machine/machine.h"
+#include "support/headless_session.h"
 #include "tavo/tavo.h"
 #include "tv_demo.h"
 
@@ -52,13 +52,7 @@ StateRun run_here(const std::string& keys) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
 
-    pc::SessionConfig config;
-    config.display = "headless";
-    config.clock = pc::ClockMode::virtual_time;
-    config.keys = keys;
-    config.audio = "none";
-    std::string error;
-    auto session = pc::Session::open(config, pc::create_headless({}), error);
+    auto session = test_support::open_headless_session(keys);
     if (session) {
         StateRecorder recorder;
         recorder.m = &session->machine();
@@ -71,8 +65,6 @@ StateRun run_here(const std::string& keys) {
         session->machine().remove_observer(&recorder);
         run.status = session->finish(result.code);
         run.moments = std::move(recorder.moments);
-    } else {
-        ADD_FAILURE() << error;
     }
     fs::current_path(previous);
     return run;
