@@ -14,6 +14,24 @@ void finish(Regs& r, Machine& m, uint8_t status) {
     r.set_cf(status != disk_status_ok);
 }
 
+// A transfer asked of a drive other than the fixed disk: nothing moved, a time-out.
+bool not_the_fixed_disk(Regs& r, Machine& m) {
+    if (r.dl() == fixed_disk) return false;
+    r.al() = 0;
+    finish(r, m, disk_status_timeout);
+    return true;
+}
+
+// The AL sectors of a transfer done. The host's own I/O took real time already; only the virtual
+// clock is charged.
+void transferred(Regs& r, Machine& m) {
+    const uint8_t sectors = r.al();
+    if (m.clock.mode() == ClockMode::virtual_time && sectors > 0)
+        wait_clocks(m, ms_to_clocks(uint64_t{sectors} * disk_ms_per_sector));
+    r.al() = sectors;
+    finish(r, m, disk_status_ok);
+}
+
 } // namespace
 
 void disk_service(Regs& r) {
@@ -31,26 +49,11 @@ void disk_service(Regs& r) {
         r.ah() = disk_status_ok;
         r.set_cf(false);
         return;
-    case disk_verify: {
-        if (r.dl() != fixed_disk) {
-            r.al() = 0;
-            finish(r, m, disk_status_timeout);
-            return;
-        }
-        const uint8_t sectors = r.al();
-        // The host's own I/O took real time already; only the virtual clock is charged.
-        if (m.clock.mode() == ClockMode::virtual_time && sectors > 0)
-            wait_clocks(m, ms_to_clocks(uint64_t{sectors} * disk_ms_per_sector));
-        r.al() = sectors;
-        finish(r, m, disk_status_ok);
+    case disk_verify:
+        if (!not_the_fixed_disk(r, m)) transferred(r, m);
         return;
-    }
     case disk_write: {
-        if (r.dl() != fixed_disk) {
-            r.al() = 0;
-            finish(r, m, disk_status_timeout);
-            return;
-        }
+        if (not_the_fixed_disk(r, m)) return;
         const DiskFault fault = disk_fault(m);
         if (fault != DiskFault::none) {
             r.al() = 0;
@@ -59,11 +62,7 @@ void disk_service(Regs& r) {
                                                      : disk_status_not_ready);
             return;
         }
-        const uint8_t sectors = r.al();
-        if (m.clock.mode() == ClockMode::virtual_time && sectors > 0)
-            wait_clocks(m, ms_to_clocks(uint64_t{sectors} * disk_ms_per_sector));
-        r.al() = sectors;
-        finish(r, m, disk_status_ok);
+        transferred(r, m);
         return;
     }
     default: finish(r, m, disk_status_bad_command); return;
