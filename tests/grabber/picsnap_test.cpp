@@ -5,30 +5,20 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "kernel.h"
 #include "picsnap.h"
 #include "platform/bios/bios.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/machine_fixture.h"
 #include "platform/dos/dos.h"
 #include "platform/frontend/snapshot.h"
 #include "platform/loader/loader.h"
-#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::function<int()>& body() {
-    static std::function<int()> b;
-    return b;
-}
-int fg_main(int, char**) {
-    return body()();
-}
 
 struct Bells : pc::MachineObserver {
     int count = 0;
@@ -37,48 +27,30 @@ struct Bells : pc::MachineObserver {
     }
 };
 
-class Picsnap : public ::testing::Test {
+class Picsnap : public pc_test::MachineTest {
   protected:
-    pc::Machine m{pc::MachineConfig{pc::ClockMode::virtual_time, 0}};
-    pc::MachineScope scope{m};
-    std::unique_ptr<pc::dos::Dos> dos;
-    std::unique_ptr<pc::Loader> loader;
-    test_support::ScratchDir scratch{"picsnap"};
-    const fs::path dir = scratch.path();
     std::string out;
     Bells bells;
 
     void SetUp() override {
-        ASSERT_TRUE(pc::bios::install(m, 3, 640));
-        pc::dos::DosConfig config;
-        config.drive_root = dir.string();
-        dos = pc::dos::install(m, config);
-        ASSERT_TRUE(dos);
+        boot();
+        if (HasFatalFailure()) return;
         dos->set_output_hook([this](pc::dos::OutputStream, const uint8_t* b, std::size_t n) {
             out.append(reinterpret_cast<const char*>(b), n);
         });
-        loader = std::make_unique<pc::Loader>(m, *dos);
         resident::reset_kernel();
         m.add_observer(&bells);
     }
     void TearDown() override {
         m.remove_observer(&bells);
-        loader.reset();
-        dos.reset();
+        MachineTest::TearDown();
         resident::reset_kernel();
     }
 
     pc::RunResult picsnap(std::vector<std::string> args) {
         return loader->run({"picsnap", picsnap::picsnap_main, std::move(args)});
     }
-    pc::RunResult run(std::function<int()> b) {
-        body() = std::move(b);
-        return loader->run({"fg", fg_main, {}});
-    }
-    std::string file(const std::string& name) {
-        std::ifstream in(dir / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    pc::RunResult run(std::function<int()> b) { return MachineTest::run(std::move(b), "fg"); }
     void wait_ticks(uint32_t n) {
         const uint32_t until = m.mem.read32(pc::FarPtr{0x40, 0x6C}) + n;
         while (m.mem.read32(pc::FarPtr{0x40, 0x6C}) < until)
