@@ -42,18 +42,6 @@ class InCriticalError {
     Dos::State& st_;
 };
 
-// One INT 13h write of `sectors`; the BIOS's status (0: written).
-uint8_t bios_write(uint32_t sectors) {
-    Regs r;
-    r.ah() = disk_write_function;
-    r.al() = static_cast<uint8_t>(sectors);
-    r.cx = 0x0001; // cylinder 0, sector 1
-    r.dh() = 0;
-    r.dl() = disk_drive;
-    int86(0x13, r);
-    return r.cf() ? (r.ah() == 0 ? uint8_t{0xFF} : r.ah()) : uint8_t{0};
-}
-
 // Puts the error to INT 24h with InDOS down, as DOS does, and returns what DOS does next.
 Action ask_handler(Dos::State& st, uint8_t code, DiskArea area) {
     uint8_t ah = static_cast<uint8_t>(ah_write | (static_cast<uint8_t>(area) << 1));
@@ -112,7 +100,7 @@ DiskWrite disk_write(Dos::State& st, uint32_t bytes, DiskArea area) {
     while (sectors > 0) {
         const uint32_t chunk = std::min<uint32_t>(sectors, 128);
         for (;;) {
-            const uint8_t status = bios_write(chunk);
+            const uint8_t status = bios_disk(disk_write_function, chunk);
             if (status == 0) break;
             // A critical error while INT 24h runs fails the call without asking again.
             if (st.in_critical_error) {

@@ -803,18 +803,23 @@ void free_space(Dos::State& st, Regs& r) {
 
 } // namespace
 
+uint8_t bios_disk(uint8_t function, uint32_t sectors) {
+    Regs r;
+    r.ah() = function;
+    r.al() = static_cast<uint8_t>(sectors);
+    r.cx = 0x0001; // cylinder 0, sector 1
+    r.dh() = 0;
+    r.dl() = disk_drive;
+    int86(0x13, r);
+    return r.cf() ? (r.ah() == 0 ? uint8_t{0xFF} : r.ah()) : uint8_t{0};
+}
+
 void disk_transfer(Dos::State& st, uint32_t bytes) {
     uint32_t sectors = (bytes + disk_sector_bytes - 1) / disk_sector_bytes;
     (void)st;
     while (sectors > 0) {
         const uint32_t chunk = std::min<uint32_t>(sectors, 128);
-        Regs r;
-        r.ah() = disk_function;
-        r.al() = static_cast<uint8_t>(chunk);
-        r.cx = 0x0001; // cylinder 0, sector 1
-        r.dh() = 0;
-        r.dl() = disk_drive;
-        int86(0x13, r);
+        bios_disk(disk_function, chunk);
         sectors -= chunk;
     }
 }

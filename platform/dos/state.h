@@ -240,6 +240,9 @@ void int21_process(Dos::State& st, Regs& r); // 00h, 31h, 4Bh, 4Ch, 4Dh, 50h, 51
 void int21_files(Dos::State& st, Regs& r); // 3Ch-43h, 4Eh, 4Fh, 57h, 5Ah, 5Bh, 41h, 44h ...
 // One BIOS disk call moving `bytes` (0: nothing to move, no call).
 void disk_transfer(Dos::State& st, uint32_t bytes);
+// One INT 13h call of `function` on `sectors` (at most 255) of the fixed disk from cylinder 0,
+// sector 1; the BIOS's status (0: done).
+uint8_t bios_disk(uint8_t function, uint32_t sectors);
 
 // Critical errors (critical.cpp).
 enum class DiskArea : uint8_t { system = 0, fat = 1, directory = 2, data = 3 };
