@@ -231,7 +231,7 @@ TEST_F(Installation, ACriticalErrorWhileSwitchedInIsAnsweredWithoutAsking) {
         ASSERT_EQ(install(s).outcome, pc::RunOutcome::resident);
         const pc::RunResult r = run([&] {
             crt::setvect(0x24, crt::handler_address(fg_crit, "test fg critical error"));
-            feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+            hot_key();
             wait_ticks(3);
             return 9;
         });
@@ -259,7 +259,7 @@ TEST_F(Installation, AWriteOnAWriteProtectedDiskDuringAPopUpFailsAndTheForegroun
     fg_crit_calls = 0;
     const pc::RunResult r = run([&] {
         crt::setvect(0x24, crt::handler_address(fg_crit, "test fg critical error"));
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         wait_ticks(3);
         return 4;
     });
@@ -366,7 +366,7 @@ TEST_F(Installation, UnloadingAfterAnotherProgramTookAVectorRingsTheBellAndStays
         key_before = crt::getvect(0x09);
         crt::setvect(0x09, crt::handler_address(other_keyboard, "test other keyboard"));
         wait_ticks(12);
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         wait_ticks(3);
         return 0;
     });

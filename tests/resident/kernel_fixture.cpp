@@ -95,6 +95,10 @@ void KernelTest::feed(std::initializer_list<uint8_t> scans) {
         EXPECT_TRUE(m.feed(s));
 }
 
+void KernelTest::hot_key() {
+    feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+}
+
 void KernelTest::wait_ticks(uint32_t n) {
     const uint32_t until = ticks() + n;
     while (ticks() < until)

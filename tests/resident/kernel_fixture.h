@@ -86,6 +86,8 @@ class KernelTest : public ::testing::Test {
 
     // Types one scan code after another into the keyboard controller.
     void feed(std::initializer_list<uint8_t> scans);
+    // Types the hot key Ctrl+Alt+. : the three presses, then their releases.
+    void hot_key();
     // The foreground side: lets n ticks pass, waiting through the machine.
     void wait_ticks(uint32_t n);
     uint32_t ticks();

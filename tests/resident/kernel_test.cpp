@@ -65,7 +65,7 @@ TEST_F(Kernel, GoesResidentThenWakesByTheTimerAboutEveryFourTicksAndByTheHotKey)
         start = ticks();
         wait_ticks(20);
         pressed = ticks();
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         wait_ticks(3);
         return 0;
     });
@@ -91,7 +91,7 @@ TEST_F(Kernel, WithAStateOtherThanOneOnlyAHotKeyWakesIt) {
     ASSERT_EQ(install(hot_keys_only()).outcome, pc::RunOutcome::resident);
     run([&] {
         wait_ticks(30);
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         wait_ticks(30);
         return 0;
     });
@@ -175,7 +175,7 @@ TEST_F(Kernel, WhileAHotKeyWaitsForDosAnotherPressReachesTheBiosAndOnePopUpIsMad
     run([&] {
         m.mem.write8(dos->indos_address(), 1); // DOS busy
         for (int press = 0; press < 2; ++press)
-            feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+            hot_key();
         wait_ticks(5);
         wakes_while_busy = wakes().size();
         m.mem.write8(dos->indos_address(), 0);
@@ -233,13 +233,13 @@ TEST_F(Kernel, AHotKeyWhileSwitchedInIsNotRecognisedAndReachesTheBios) {
     int later = 0;
     ASSERT_EQ(install(on_hot_key([&](int result) {
                   if (result != 3 || later++ > 0) return;
-                  feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+                  hot_key();
                   crt::halt();
                   crt::halt();
               })).outcome,
               pc::RunOutcome::resident);
     run([&] {
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         wait_ticks(10);
         return 0;
     });
@@ -285,7 +285,7 @@ TEST_F(Kernel, SuspendSwitchesOutAtOnceWhateverTheTimeSlice) {
     uint32_t back = 0;
     run([&] {
         wait_ticks(6);
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         while (results().empty() || results().back() != 3)
             crt::halt();
         back = ticks();
@@ -372,7 +372,7 @@ TEST_F(Kernel, AHotKeyDuringALargeWritePopsUpOnlyOutsideItsDiskCalls) {
         std::vector<uint8_t> block(16384, 0x5A);
         const int h = crt::creat("big.dat");
         EXPECT_GE(h, 0);
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         pressed = ticks();
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(crt::write(h, block.data(), 16384), 16384);
@@ -449,7 +449,7 @@ TEST_F(Kernel, TheForegroundFindsItsPspDtaExtendedErrorAndVectorsAsTheyWere) {
         EXPECT_EQ(crt::unlink("no_such_dir/x"), -1); // error 3, path not found
         before = context();
         for (int press = 0; press < 2; ++press) {
-            feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+            hot_key();
             wait_ticks(3);
         }
         after = context();
@@ -499,7 +499,7 @@ TEST_F(Kernel, TheSwitchesExchangeVectorsDtaPspAndExtendedErrorInTheirOrder) {
         dos_before = crt::getvect(0x21);
         crt::setvect(0x21, crt::handler_address(dos_watch, "test DOS watch"));
         dos_calls.clear();
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         wait_ticks(3);
         seen = dos_calls;
         crt::setvect(0x21, dos_before);
@@ -560,7 +560,7 @@ TEST_F(Kernel, ThePspIsSwitchedWithTheCriticalErrorByteRaisedAroundEachDosVersio
             crt::setvect(0x21, crt::handler_address(psp_watch, "test PSP watch"));
             psp_calls.clear();
             for (int press = 0; press < 2; ++press) {
-                feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+                hot_key();
                 wait_ticks(3);
                 if (press == 0) first = psp_calls;
             }
@@ -602,7 +602,7 @@ TEST_F(Kernel, CtrlBreakAndCtrlCWhileSwitchedInOnlySetTheBreakFlag) {
     const pc::RunResult r = run([&] {
         crt::setvect(0x23, crt::handler_address(fg_break, "test fg break"));
         crt::setvect(0x1B, crt::handler_address(fg_break, "test fg break"));
-        feed({sc_ctrl, sc_alt, sc_dot, brk(sc_dot), brk(sc_alt), brk(sc_ctrl)});
+        hot_key();
         wait_ticks(5);
         return 7;
     });
