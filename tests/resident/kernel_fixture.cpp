@@ -15,14 +15,6 @@ std::vector<Wake> wake_log;
 uint16_t tsr_psp = 0;
 int copies_started = 0;
 
-std::function<int()>& body() {
-    static std::function<int()> b;
-    return b;
-}
-int fg_main(int, char**) {
-    return body()();
-}
-
 int tsr_main(int, char**) {
     using namespace resident;
     tsr_psp = crt::psp_segment();
@@ -51,13 +43,8 @@ int tsr_main(int, char**) {
 } // namespace
 
 void KernelTest::boot(pc::dos::DosVersion version) {
-    ASSERT_TRUE(pc::bios::install(m, 3, 640));
-    pc::dos::DosConfig config;
-    config.version = version;
-    config.drive_root = dir.string();
-    dos = pc::dos::install(m, config);
-    ASSERT_TRUE(dos);
-    loader = std::make_unique<pc::Loader>(m, *dos);
+    MachineTest::boot(640, version);
+    if (HasFatalFailure()) return;
     resident::reset_kernel();
     wake_log.clear();
     tsr_psp = 0;
@@ -68,8 +55,7 @@ void KernelTest::boot(pc::dos::DosVersion version) {
 
 void KernelTest::TearDown() {
     m.remove_observer(&bios);
-    loader.reset();
-    dos.reset();
+    MachineTest::TearDown();
     resident::reset_kernel();
     setup_now = {};
 }
@@ -79,14 +65,6 @@ pc::RunResult KernelTest::install(TsrSetup setup, const char* name) {
     pc::ProgramRun r;
     r.name = name;
     r.main = tsr_main;
-    return loader->run(r);
-}
-
-pc::RunResult KernelTest::run(std::function<int()> b, const char* name) {
-    body() = std::move(b);
-    pc::ProgramRun r;
-    r.name = name;
-    r.main = fg_main;
     return loader->run(r);
 }
 

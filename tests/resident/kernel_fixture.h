@@ -14,9 +14,9 @@
 
 #include "kernel.h"
 #include "platform/bios/bios.h"
+#include "platform/crt/machine_fixture.h"
 #include "platform/dos/dos.h"
 #include "platform/loader/loader.h"
-#include "support/scratch_dir.h"
 
 namespace kernel_test {
 
@@ -64,25 +64,20 @@ struct BiosScans : pc::MachineObserver {
     }
 };
 
-class KernelTest : public ::testing::Test {
+class KernelTest : public pc_test::MachineTest {
   public:
     static std::vector<Wake>& wakes();
     static uint16_t resident_psp();
 
   protected:
-    pc::Machine m{pc::MachineConfig{pc::ClockMode::virtual_time, 0}};
-    pc::MachineScope scope{m};
-    std::unique_ptr<pc::dos::Dos> dos;
-    std::unique_ptr<pc::Loader> loader;
-    test_support::ScratchDir scratch{"resident"};
-    const fs::path dir = scratch.path();
-
     void boot(pc::dos::DosVersion version = {5, 0});
     void TearDown() override;
 
     // Runs the resident program; the outcome of its run (resident, or its exit).
     pc::RunResult install(TsrSetup setup, const char* name = "ktsr");
-    pc::RunResult run(std::function<int()> body, const char* name = "fg");
+    pc::RunResult run(std::function<int()> body, const char* name = "fg") {
+        return MachineTest::run(std::move(body), name);
+    }
 
     // Types one scan code after another into the keyboard controller.
     void feed(std::initializer_list<uint8_t> scans);

@@ -36,9 +36,10 @@ class MachineTest : public ::testing::Test {
     test_support::ScratchDir drive_folder{"pc_crt"};
     const fs::path dir = drive_folder.path();
 
-    void boot(uint16_t memory_kb = 640) {
+    void boot(uint16_t memory_kb = 640, pc::dos::DosVersion version = {}) {
         ASSERT_TRUE(pc::bios::install(m, 3, memory_kb));
         pc::dos::DosConfig config;
+        config.version = version;
         config.memory_kb = memory_kb;
         config.drive_root = dir.string();
         dos = pc::dos::install(m, config);
