@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -19,8 +20,14 @@ uint32_t mono_colour(uint8_t attr, bool fg) {
     return ega_palette[(attr & 0x08) ? 15 : 7];
 }
 
-Picture draw_text(Machine& m, uint8_t mode, BlinkPhase phase) {
-    Picture p{640, 25 * text_cell_height, {}};
+// Offset of the cursor's phase bit in a text screen's key, and the bit.
+constexpr std::size_t key_phase_at = 8;
+constexpr uint8_t key_cursor_bit = 1;
+
+// The cells from (row0, col0) up to (row1, col1), excluded, of the text screen.
+Picture draw_text(Machine& m, uint8_t mode, BlinkPhase phase, int row0 = 0, int col0 = 0,
+                  int row1 = 25, int col1 = 80) {
+    Picture p{(col1 - col0) * 8, (row1 - row0) * text_cell_height, {}};
     p.pixels.assign(static_cast<std::size_t>(p.width * p.height), 0);
     const font::Cp437Font& f = font::cp437_font(text_cell_height);
     const bool mono = mode == 7;
@@ -28,8 +35,8 @@ Picture draw_text(Machine& m, uint8_t mode, BlinkPhase phase) {
     const uint32_t base = uint32_t{segment} * 16 + m.mem.read16(bda::linear(bda::video_page_start));
     const uint8_t control = m.mem.read8(bda::linear(bda::crt_mode_control));
     const bool blink_mode = control == 0 || (control & 0x20) != 0;
-    for (int row = 0; row < 25; ++row) {
-        for (int col = 0; col < 80; ++col) {
+    for (int row = row0; row < row1; ++row) {
+        for (int col = col0; col < col1; ++col) {
             const uint16_t cell = m.mem.read16(base + static_cast<uint32_t>(2 * (row * 80 + col)));
             const auto ch = static_cast<uint8_t>(cell);
             const auto attr = static_cast<uint8_t>(cell >> 8);
@@ -43,7 +50,7 @@ Picture draw_text(Machine& m, uint8_t mode, BlinkPhase phase) {
                 uint8_t bits = hidden ? 0 : glyph[static_cast<std::size_t>(y)];
                 if (underline && y == text_cell_height - 2 && !hidden) bits = 0xFF;
                 uint32_t* out = &p.pixels[static_cast<std::size_t>(
-                    (row * text_cell_height + y) * p.width + col * 8)];
+                    ((row - row0) * text_cell_height + y) * p.width + (col - col0) * 8)];
                 for (int x = 0; x < 8; ++x)
                     out[x] = (bits & (0x80 >> x)) ? fg : bg;
             }
@@ -60,7 +67,7 @@ Picture draw_text(Machine& m, uint8_t mode, BlinkPhase phase) {
         m.mem.read16(bda::linear(static_cast<uint16_t>(bda::cursor_pos + 2 * page)));
     const int crow = pos >> 8;
     const int ccol = pos & 0xFF;
-    if (!off && phase.cursor_on && crow < 25 && ccol < 80) {
+    if (!off && phase.cursor_on && crow >= row0 && crow < row1 && ccol >= col0 && ccol < col1) {
         const int lines = mono ? 14 : 8;
         const int y0 = start * text_cell_height / lines;
         const int y1 = std::min(text_cell_height - 1, ((end + 1) * text_cell_height) / lines - 1);
@@ -69,8 +76,8 @@ Picture draw_text(Machine& m, uint8_t mode, BlinkPhase phase) {
         const uint32_t colour = mono ? mono_colour(attr, true) : ega_palette[attr & 0x0F];
         for (int y = y0; y <= y1; ++y)
             for (int x = 0; x < 8; ++x)
-                p.pixels[static_cast<std::size_t>((crow * text_cell_height + y) * p.width +
-                                                  ccol * 8 + x)] = colour;
+                p.pixels[static_cast<std::size_t>(((crow - row0) * text_cell_height + y) * p.width +
+                                                  (ccol - col0) * 8 + x)] = colour;
     }
     return p;
 }
@@ -127,8 +134,7 @@ std::vector<uint8_t> screen_key(Machine& m, BlinkPhase phase) {
     for (const uint16_t word : {start, pos, shape})
         key.insert(key.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
     key.push_back(control);
-    const std::size_t phase_at = key.size();
-    key.push_back(0);
+    key.push_back(0); // the phase, at key_phase_at
     const uint32_t base = uint32_t{segment} * 16 + start;
     bool blinking = false;
     for (uint32_t i = 0; i < 4000; ++i) {
@@ -140,9 +146,25 @@ std::vector<uint8_t> screen_key(Machine& m, BlinkPhase phase) {
     const bool cursor_shows = (shape & 0x2000) == 0 && ((shape >> 8) & 0x1F) <= (shape & 0x1F) &&
                               (pos >> 8) < 25 && (pos & 0xFF) < 80;
     blinking = blinking && (control == 0 || (control & 0x20) != 0);
-    key[phase_at] = static_cast<uint8_t>((cursor_shows && phase.cursor_on ? 1 : 0) |
-                                         (blinking && phase.text_on ? 2 : 0));
+    key[key_phase_at] =
+        static_cast<uint8_t>((cursor_shows && phase.cursor_on ? key_cursor_bit : 0) |
+                             (blinking && phase.text_on ? 2 : 0));
     return key;
+}
+
+std::optional<TextCell> cursor_blink_cell(const std::vector<uint8_t>& a,
+                                          const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.size() <= key_phase_at || !is_text_mode(a[0])) return {};
+    if ((a[key_phase_at] ^ b[key_phase_at]) != key_cursor_bit) return {};
+    if (!std::equal(a.begin(), a.begin() + key_phase_at, b.begin()) ||
+        !std::equal(a.begin() + key_phase_at + 1, a.end(), b.begin() + key_phase_at + 1))
+        return {};
+    // The cursor's position, as the key holds it after the page start.
+    return TextCell{a[4], a[3]};
+}
+
+Picture draw_text_cell(Machine& m, TextCell cell, BlinkPhase phase) {
+    return draw_text(m, bios_video_mode(m), phase, cell.row, cell.col, cell.row + 1, cell.col + 1);
 }
 
 std::optional<std::string> write_png(const Picture& p, const std::string& path) {

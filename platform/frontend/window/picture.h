@@ -42,6 +42,20 @@ Picture draw_screen(Machine& m, BlinkPhase phase = {});
 // so a front end can tell an unchanged screen without drawing it.
 std::vector<uint8_t> screen_key(Machine& m, BlinkPhase phase);
 
+// A cell of the text screen, by character row and column.
+struct TextCell {
+    int row = 0;
+    int col = 0;
+};
+
+// The cursor's cell when the screens of keys a and b differ in nothing but whether the cursor is
+// drawn: redrawing that one cell turns the one picture into the other.
+std::optional<TextCell> cursor_blink_cell(const std::vector<uint8_t>& a,
+                                          const std::vector<uint8_t>& b);
+
+// The 8 x 16 pixels of one cell of m's text screen, as draw_screen draws them.
+Picture draw_text_cell(Machine& m, TextCell cell, BlinkPhase phase);
+
 std::optional<std::string> write_png(const Picture& p, const std::string& path);
 
 // A PngWriter for snapshots (snapshot.h): the screen with the cursor and blinking text shown.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -104,6 +105,7 @@ class WindowFrontend final : public Frontend, public MachineObserver {
   private:
     void service(bool now);
     void redraw(bool force);
+    void present();
     void fit_window(int width, int height);
     void close();
     void feed(uint8_t code) { pending_.push_back(code); }
@@ -227,8 +229,18 @@ void WindowFrontend::redraw(bool force) {
     // Whether a change of phase alone changes the picture (a cursor or blinking text shows).
     blinks_.store(screen_key(*m_, BlinkPhase{!phase.cursor_on, !phase.text_on}) != key);
     shown_phase_.store(phase_bits(phase));
+    // A blink of the cursor alone redraws and uploads its one cell of the picture on show.
+    const std::optional<TextCell> cell =
+        force || exposed_ || texture_ == nullptr ? std::nullopt : cursor_blink_cell(shown_, key);
     shown_ = std::move(key);
     exposed_ = false;
+    if (cell) {
+        const Picture c = draw_text_cell(*m_, *cell, phase);
+        const SDL_Rect at{cell->col * c.width, cell->row * c.height, c.width, c.height};
+        SDL_UpdateTexture(texture_, &at, c.pixels.data(), c.width * 4);
+        present();
+        return;
+    }
     const Picture p = draw_screen(*m_, phase);
     if (texture_ == nullptr || p.width != tex_w_ || p.height != tex_h_) {
         fit_window(p.width, p.height);
@@ -241,6 +253,10 @@ void WindowFrontend::redraw(bool force) {
     }
     if (texture_ == nullptr) return;
     SDL_UpdateTexture(texture_, nullptr, p.pixels.data(), p.width * 4);
+    present();
+}
+
+void WindowFrontend::present() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "platform/bios/font.h"
 
@@ -225,6 +227,45 @@ TEST(Picture, ABlinkPhaseWithNothingToBlinkKeepsTheScreenKey) {
                 << c.what;
         }
     }
+}
+
+// A blink of the cursor alone is redrawn as its one cell: pasted into the picture of the one
+// phase, that cell gives the picture of the other, exactly. Any other change draws it all.
+TEST(Picture, ACursorBlinkRedrawsTheCursorCellOnly) {
+    Machine m;
+    text_mode(m);
+    put(m, 24, 79, 'Q', 0x1E);
+    put(m, 10, 10, 'Z', 0x9E); // blinking text
+    m.mem.write16(bda::linear(bda::cursor_shape), 0x0607);
+    m.mem.write16(bda::linear(bda::cursor_pos), 0x184F);
+    const BlinkPhase on{true, true};
+    const BlinkPhase off{false, true};
+    const std::vector<uint8_t> key_on = screen_key(m, on);
+    const std::vector<uint8_t> key_off = screen_key(m, off);
+    for (const auto& [from, to, phase] :
+         {std::tuple{&key_on, &key_off, off}, std::tuple{&key_off, &key_on, on}}) {
+        const std::optional<TextCell> cell = cursor_blink_cell(*from, *to);
+        ASSERT_TRUE(cell.has_value());
+        EXPECT_EQ(cell->row, 24);
+        EXPECT_EQ(cell->col, 79);
+        Picture pasted = draw_screen(m, phase.cursor_on ? off : on);
+        const Picture c = draw_text_cell(m, *cell, phase);
+        ASSERT_EQ(c.width, 8);
+        ASSERT_EQ(c.height, 16);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                pasted.pixels[static_cast<std::size_t>((24 * 16 + y) * pasted.width + 79 * 8 + x)] =
+                    c.at(x, y);
+        EXPECT_EQ(pasted.pixels, draw_screen(m, phase).pixels);
+    }
+    EXPECT_FALSE(cursor_blink_cell(key_on, key_on));
+    EXPECT_FALSE(cursor_blink_cell(key_on, screen_key(m, BlinkPhase{false, false})))
+        << "blinking text changed too";
+    put(m, 0, 0, 'A', 0x07);
+    EXPECT_FALSE(cursor_blink_cell(key_on, screen_key(m, off))) << "a cell changed too";
+    put(m, 0, 0, ' ', 0x07);
+    m.mem.write16(bda::linear(bda::cursor_pos), 0x0000);
+    EXPECT_FALSE(cursor_blink_cell(key_on, screen_key(m, off))) << "the cursor moved";
 }
 
 TEST(Picture, PngHoldsThePicture) {
