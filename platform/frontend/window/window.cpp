@@ -332,13 +332,49 @@ const char* window_title() {
     return name != nullptr && *name != '\0' ? name : "PC";
 }
 
+// Whether r draws with OpenGL rasterised on the CPU (Mesa's llvmpipe or softpipe, as under Xvfb
+// or without a graphics driver). There every present renders the whole window through the
+// rasteriser's threads, several times the cost of SDL's own software renderer, which blits the
+// texture into the window's shared-memory image.
+bool cpu_rasterised_gl(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0) return false;
+    const std::string_view name(info.name);
+    if (name != "opengl" && name != "opengles2") return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get_string == nullptr) return false;
+    constexpr unsigned gl_renderer = 0x1F01;
+    const unsigned char* what = get_string(gl_renderer);
+    if (what == nullptr) return false;
+    const std::string_view gl(reinterpret_cast<const char*>(what));
+    return gl.find("llvmpipe") != gl.npos || gl.find("softpipe") != gl.npos ||
+           gl.find("Software Rasterizer") != gl.npos;
+}
+
+// The renderer for w: SDL's first choice, unless that is OpenGL on the CPU and SDL_RENDER_DRIVER
+// asks for nothing; then SDL's software renderer, presenting straight to the window's image.
+SDL_Renderer* create_renderer(SDL_Window* w) {
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+    if (r != nullptr && !env_set("SDL_RENDER_DRIVER") && cpu_rasterised_gl(r)) {
+        // The window's own image, not a texture of yet another OpenGL renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_DestroyRenderer(r);
+        r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+        if (r != nullptr) return r;
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        r = SDL_CreateRenderer(w, -1, 0);
+    }
+    if (r == nullptr) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    return r;
+}
+
 std::unique_ptr<Frontend> create_window(const FrontendOptions& options) {
     if (!init_video(options)) return nullptr;
     const int scale = window_scale();
     SDL_Window* w = SDL_CreateWindow(window_title(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      640 * scale, 400 * scale, SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* r = w != nullptr ? SDL_CreateRenderer(w, -1, 0) : nullptr;
-    if (r == nullptr && w != nullptr) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* r = w != nullptr ? create_renderer(w) : nullptr;
     if (r == nullptr) {
         if (!options.automatic)
             std::fprintf(stderr, "pc: the window front end cannot open a window: %s\n",
