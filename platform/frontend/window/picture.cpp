@@ -136,11 +136,19 @@ std::vector<uint8_t> screen_key(Machine& m, BlinkPhase phase) {
     key.push_back(control);
     key.push_back(0); // the phase, at key_phase_at
     const uint32_t base = uint32_t{segment} * 16 + start;
-    bool blinking = false;
-    for (uint32_t i = 0; i < 4000; ++i) {
-        key.push_back(m.mem.read8(base + i));
-        blinking = blinking || ((i & 1) != 0 && (key.back() & 0x80) != 0);
+    // The text buffer lies above the EGA/VGA window, in plain RAM: copied in one piece unless
+    // it wraps at the end of memory.
+    const std::size_t cells_at = key.size();
+    const std::vector<uint8_t>& ram = m.mem.raw();
+    if (base + 4000 <= ram.size()) {
+        key.insert(key.end(), ram.begin() + base, ram.begin() + base + 4000);
+    } else {
+        for (uint32_t i = 0; i < 4000; ++i)
+            key.push_back(m.mem.read8(base + i));
     }
+    bool blinking = false;
+    for (std::size_t i = cells_at + 1; i < key.size(); i += 2)
+        blinking = blinking || (key[i] & 0x80) != 0;
     // A phase is part of the key only while something on the screen follows it, so a screen
     // with neither a cursor nor blinking text is not drawn again at every change of phase.
     const bool cursor_shows = (shape & 0x2000) == 0 && ((shape >> 8) & 0x1F) <= (shape & 0x1F) &&
